@@ -5,12 +5,13 @@
 #include <functional>
 #include <memory>
 
+#include "app/window_view.h"
 #include "midi/midi_output.h"
 #include "platform/midi_backend.h"
 #include "platform/tick_source.h"
 #include "platform/window_placement.h"
 #include "platform/winmm.h"
-#include "play/held_key_watcher.h"
+#include "play/input_router.h"
 #include "play/keyboard_player.h"
 #include "play/mouse_player.h"
 #include "recorder/recorder.h"
@@ -45,7 +46,6 @@ public:
     void Check2_Click();
     void Check3_Click();
     void Combo1_Click();
-    void Combo1_Change();
 
     Form1& form() { return *m_form; }
     MidiOutput& midi() { return m_midi; }
@@ -55,18 +55,18 @@ public:
 
 private:
     void wire();
-    void giveFocusToFirstKey();
 
     Winmm m_winmm;
     MidiOutput m_midi;
     WindowPlacement& m_placement;
     std::unique_ptr<PlaybackYield> m_ownYield;
     std::unique_ptr<Form1> m_form;
+    WindowView m_view;
     Recorder m_recorder;
     KeyboardPlayer m_keyboard;
     MousePlayer m_mouse;
     // Last, so that it stops watching before the players and the window go.
-    HeldKeyWatcher m_heldKeys{m_keyboard};
+    InputRouter m_input;
 };
 
 }  // namespace tonkelin

@@ -4,46 +4,43 @@
 #include <cstdint>
 
 #include "platform/key_translation.h"
-#include "ui/layout.h"
 
 namespace tonkelin {
 
-// One computer key that plays: its virtual-key code, its position in the held-key record
-// (from 1), the note it plays with the keyboard not shifted down, the on-screen key it
-// lights and the colour that its release gives back to that key.
-struct KeyTableRow {
-    std::int16_t keyCode;
-    int position;
-    int baseNote;
-    int screenKey;
-    unsigned ownColour;
+// The computer keys that play, by virtual-key code, in the order of their positions (from 1)
+// in the held-key record. Position n plays and lights on-screen key n + kScreenKeyOffset, so
+// a computer key always plays the note of the key that it lights: Z is middle C.
+inline constexpr std::array<std::int16_t, 17> kKeyTable = {
+    'Z',            // C (middle C)
+    'S',            // C#
+    'X',            // D
+    'D',            // D#
+    'C',            // E
+    'V',            // F
+    'G',            // F#
+    'B',            // G
+    'H',            // G#
+    'N',            // A
+    'J',            // A#
+    'M',            // B
+    VK_OEM_COMMA,   // C
+    'L',            // C#
+    VK_OEM_PERIOD,  // D
+    VK_OEM_PLUS,    // D#, the key right of L on a Japanese layout
+    VK_OEM_2,       // E, slash
 };
+inline constexpr int kScreenKeyOffset = 11;
 
-inline constexpr std::array<KeyTableRow, 17> kKeyTable = {{
-    {'Z', 1, 60, 12, kColourWhite},             // C (middle C)
-    {'S', 2, 61, 13, kColourBlack},             // C#
-    {'X', 3, 62, 14, kColourWhite},             // D
-    {'D', 4, 63, 15, kColourBlack},             // D#
-    {'C', 5, 64, 16, kColourWhite},             // E
-    {'V', 6, 65, 17, kColourWhite},             // F
-    {'G', 7, 66, 18, kColourBlack},             // F#
-    {'B', 8, 67, 19, kColourWhite},             // G
-    {'H', 9, 68, 20, kColourBlack},             // G#
-    {'N', 10, 69, 21, kColourWhite},            // A
-    {'J', 11, 70, 22, kColourBlack},            // A#
-    {'M', 12, 71, 23, kColourWhite},            // B
-    {VK_OEM_COMMA, 13, 72, 24, kColourWhite},   // C
-    {'L', 14, 73, 25, kColourBlack},            // C#
-    {VK_OEM_PERIOD, 15, 74, 26, kColourWhite},  // D
-    {VK_OEM_PLUS, 16, 75, 27, kColourBlack},    // D#, the key right of L on a Japanese layout
-    {VK_OEM_2, 17, 76, 28, kColourWhite},       // E, slash
-}};
+// The position of a key code in the table, or 0 for a key that plays nothing.
+constexpr int positionOf(std::int16_t keyCode) {
+    for (std::size_t i = 0; i < kKeyTable.size(); ++i)
+        if (kKeyTable[i] == keyCode) return int(i) + 1;
+    return 0;
+}
 
-// The row of a key code, or nullptr for a key that plays nothing.
-constexpr const KeyTableRow* findKey(std::int16_t keyCode) {
-    for (const KeyTableRow& row : kKeyTable)
-        if (row.keyCode == keyCode) return &row;
-    return nullptr;
+// The on-screen key that the computer key at this position lights and plays.
+constexpr int screenKeyOf(int position) {
+    return position + kScreenKeyOffset;
 }
 
 }  // namespace tonkelin

@@ -1,60 +1,69 @@
 #include "play/keyboard_player.h"
 
 #include "midi/midi_output.h"
+#include "play/piano_view.h"
 #include "recorder/recorder.h"
-#include "ui/form1.h"
+#include "ui/layout.h"
 
 namespace tonkelin {
 
-KeyboardPlayer::KeyboardPlayer(Form1& form, MidiOutput& midi, Recorder& recorder)
-    : m_form(form), m_midi(midi), m_recorder(recorder) {}
+KeyboardPlayer::KeyboardPlayer(PianoView& view, MidiOutput& midi, Recorder& recorder)
+    : m_view(view), m_midi(midi), m_recorder(recorder) {}
 
 void KeyboardPlayer::Command1_KeyDown(std::int16_t, std::int16_t& keyCode, std::int16_t) {
-    const KeyTableRow* row = findKey(keyCode);
-    if (!row) return;
-    const bool newNote = !keyState.held(row->position);
-    keyState.set(row->position, true);
+    const int position = positionOf(keyCode);
+    if (position == 0) return;
+    const int key = screenKeyOf(position);
+    const bool newNote = !keyState.held(position);
+    keyState.set(position, true);
     // Lit again on every key-down, the auto-repeated ones too.
-    m_form.Command1(row->screenKey)->setBackColor(kColourRed);
+    m_view.setKeyColour(key, kColourRed);
     if (!newNote) return;
 
-    const int note = row->baseNote - 12 * m_form.Check1()->value();
-    m_soundingNote[row->position - 1] = note;
+    const int note = noteOfKey(key, m_view.check1());
+    m_soundingNote[position - 1] = note;
     m_midi.NoteOn(note);
     m_recorder.AppendTakeEvent(note, TakeEvent::Press);
-    m_form.Picture3()->RedrawHeldNotes(keyState, m_form.Check1()->value(),
-                                       m_form.Check2()->value());
+    redrawHeldNotes();
 }
 
 void KeyboardPlayer::Command1_KeyUp(std::int16_t, std::int16_t& keyCode, std::int16_t) {
-    const KeyTableRow* row = findKey(keyCode);
-    if (!row) return;
-    release(*row);
+    const int position = positionOf(keyCode);
+    if (position == 0) return;
+    release(position);
 }
 
 void KeyboardPlayer::releaseHeldKey(std::int16_t keyCode) {
-    const KeyTableRow* row = findKey(keyCode);
-    if (!row || !keyState.held(row->position)) return;
-    release(*row);
+    const int position = positionOf(keyCode);
+    if (position == 0 || !keyState.held(position)) return;
+    release(position);
 }
 
 void KeyboardPlayer::releaseAllHeldKeys() {
-    for (const KeyTableRow& row : kKeyTable)
-        if (keyState.held(row.position)) release(row);
+    for (int position = 1; position <= int(kKeyTable.size()); ++position)
+        if (keyState.held(position)) release(position);
 }
 
-void KeyboardPlayer::release(const KeyTableRow& row) {
-    const bool wasHeld = keyState.held(row.position);
-    keyState.set(row.position, false);
-    m_form.Command1(row.screenKey)->setBackColor(row.ownColour);
+void KeyboardPlayer::release(int position) {
+    const int key = screenKeyOf(position);
+    const bool wasHeld = keyState.held(position);
+    keyState.set(position, false);
+    m_view.setKeyColour(key, ownColour(key));
     if (!wasHeld) return;
 
-    const int note = m_soundingNote[row.position - 1];
+    const int note = m_soundingNote[position - 1];
     m_midi.NoteOff(note);
     m_recorder.AppendTakeEvent(note, TakeEvent::Release);
-    StaffView& staff = *m_form.Picture3();
-    staff.PaintClef(m_form.Check1()->value());
-    staff.RedrawHeldNotes(keyState, m_form.Check1()->value(), m_form.Check2()->value());
+    m_view.PaintClef();
+    redrawHeldNotes();
+}
+
+void KeyboardPlayer::redrawHeldNotes() {
+    std::array<int, kKeyTable.size()> keys{};
+    std::size_t count = 0;
+    for (int position = 1; position <= int(kKeyTable.size()); ++position)
+        if (keyState.held(position)) keys[count++] = screenKeyOf(position);
+    m_view.RedrawHeldNotes(std::span<const int>(keys.data(), count));
 }
 
 }  // namespace tonkelin

@@ -8,15 +8,15 @@
 
 namespace tonkelin {
 
-class Form1;
 class MidiOutput;
+class PianoView;
 class Recorder;
 
 // Playing with the computer keyboard: key-downs and key-ups of the focused key button
 // become notes, lit keys, take lines and heads on the staff. Owns the held-key record.
 class KeyboardPlayer {
 public:
-    KeyboardPlayer(Form1& form, MidiOutput& midi, Recorder& recorder);
+    KeyboardPlayer(PianoView& view, MidiOutput& midi, Recorder& recorder);
 
     // A key-down or key-up of the key button `index` that has the focus. Only the key code is
     // looked at; auto-repeated key-downs come here too and only light the key again.
@@ -32,9 +32,10 @@ public:
     KeyState keyState;
 
 private:
-    void release(const KeyTableRow& row);
+    void release(int position);
+    void redrawHeldNotes();
 
-    Form1& m_form;
+    PianoView& m_view;
     MidiOutput& m_midi;
     Recorder& m_recorder;
     // The note that the press of each held key switched on, by table position - 1; its

@@ -1,37 +1,42 @@
 #include "play/mouse_player.h"
 
 #include "midi/midi_output.h"
+#include "play/piano_view.h"
 #include "recorder/recorder.h"
-#include "ui/form1.h"
 
 namespace tonkelin {
 
-MousePlayer::MousePlayer(Form1& form, MidiOutput& midi, Recorder& recorder)
-    : m_form(form), m_midi(midi), m_recorder(recorder) {
+MousePlayer::MousePlayer(PianoView& view, MidiOutput& midi, Recorder& recorder)
+    : m_view(view), m_midi(midi), m_recorder(recorder) {
     m_soundingNote.fill(kNoNote);
 }
 
-int MousePlayer::noteOf(int index) const {
-    return index + 48 - 12 * m_form.Check1()->value();
-}
-
 void MousePlayer::Command1_MouseDown(std::int16_t index, std::int16_t, std::int16_t, float, float) {
-    const int note = noteOf(index);
+    const int note = noteOfKey(index, m_view.check1());
     m_soundingNote[index] = note;
     m_midi.NoteOn(note);
     m_recorder.AppendTakeEvent(note, TakeEvent::Press);
-    m_form.Command1(index)->setBackColor(kColourRed);
-    m_form.Picture3()->DrawNoteHead(index, m_form.Check1()->value(), m_form.Check2()->value());
+    m_view.setKeyColour(index, kColourRed);
+    m_view.DrawNoteHead(index);
 }
 
 void MousePlayer::Command1_MouseUp(std::int16_t index, std::int16_t, std::int16_t, float, float) {
+    releaseNote(index);
+    showReleased(index);
+}
+
+void MousePlayer::releaseNote(int index) {
     // The pressed key holds the mouse, so a release always follows a press of the same key.
-    const int note = m_soundingNote[index] != kNoNote ? m_soundingNote[index] : noteOf(index);
+    const int note = m_soundingNote[index] != kNoNote ? m_soundingNote[index]
+                                                      : noteOfKey(index, m_view.check1());
     m_midi.NoteOff(note);
     m_recorder.AppendTakeEvent(note, TakeEvent::Release);
-    KeyButton* key = m_form.Command1(index);
-    key->setBackColor(key->width() == kBlackKeyWidth ? kColourBlack : kColourWhite);
-    m_form.Picture3()->PaintClef(m_form.Check1()->value());
+}
+
+void MousePlayer::showReleased(int index) {
+    m_view.setKeyColour(index,
+                        m_view.keyWidth(index) == kBlackKeyWidth ? kColourBlack : kColourWhite);
+    m_view.PaintClef();
 }
 
 }  // namespace tonkelin

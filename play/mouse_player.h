@@ -7,15 +7,15 @@
 
 namespace tonkelin {
 
-class Form1;
 class MidiOutput;
+class PianoView;
 class Recorder;
 
 // Playing the on-screen keys with the mouse: any button, with any modifiers, anywhere on a
 // key plays its note. A press is never tested for a note that already sounds.
 class MousePlayer {
 public:
-    MousePlayer(Form1& form, MidiOutput& midi, Recorder& recorder);
+    MousePlayer(PianoView& view, MidiOutput& midi, Recorder& recorder);
 
     // Only the key's index is looked at.
     void Command1_MouseDown(std::int16_t index, std::int16_t button, std::int16_t shift, float x,
@@ -23,10 +23,14 @@ public:
     void Command1_MouseUp(std::int16_t index, std::int16_t button, std::int16_t shift, float x,
                           float y);
 
-private:
-    int noteOf(int index) const;
+    // The two halves of a mouse-up, for a release that comes while the press that opened a
+    // modal box is still being handled: the note stops at the release, and the key and the
+    // staff are shown released once the press has been handled in full.
+    void releaseNote(int index);
+    void showReleased(int index);
 
-    Form1& m_form;
+private:
+    PianoView& m_view;
     MidiOutput& m_midi;
     Recorder& m_recorder;
     // The note that the last press of each key switched on, or kNoNote before its first

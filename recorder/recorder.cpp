@@ -1,32 +1,14 @@
 #include "recorder/recorder.h"
 
-#include <QMessageBox>
-
 #include "midi/midi_output.h"
-#include "ui/form1.h"
-#include "ui/layout.h"
+#include "recorder/transport_view.h"
 
 namespace tonkelin {
 
-namespace {
-const QString kTakeLimitText = QString::fromUtf8("記録数の限界に達したので終了します");
-}
+using enum TransportControl;
 
-void showTakeLimitMessage(QWidget* parent) {
-    QMessageBox box(QMessageBox::NoIcon, kAppTitle, kTakeLimitText, QMessageBox::Ok, parent);
-    box.setWindowModality(Qt::ApplicationModal);
-    box.exec();
-}
-
-Recorder::Recorder(Form1& form, MidiOutput& midi, TickSource& ticks, PlaybackYield& yield,
-                   std::function<void()> showLimitMessage)
-    : m_form(form),
-      m_midi(midi),
-      m_ticks(ticks),
-      m_yield(yield),
-      m_showLimitMessage(std::move(showLimitMessage)) {
-    if (!m_showLimitMessage) m_showLimitMessage = [this] { showTakeLimitMessage(&m_form); };
-}
+Recorder::Recorder(TransportView& view, MidiOutput& midi, TickSource& ticks, PlaybackYield& yield)
+    : m_view(view), m_midi(midi), m_ticks(ticks), m_yield(yield) {}
 
 void Recorder::AppendTakeEvent(int note, TakeEvent kind) {
     if (recMode != kRecording) return;
@@ -36,7 +18,7 @@ void Recorder::AppendTakeEvent(int note, TakeEvent kind) {
     const std::uint32_t elapsed = elapsedTicks(m_ticks.GetTickCount(), recStartTick);
     List1.append(formatTakeLine(elapsed, note, kind));
     if (List1.count() == Take::kLimit) {
-        m_showLimitMessage();
+        m_view.showTakeLimitMessage();
         Command2_Click(1);
     }
 }
@@ -56,30 +38,30 @@ void Recorder::Command2_Click(std::int16_t index) {
             break;
     }
     if (m_abandoned) return;
-    m_form.Command1(0)->setFocus();
+    m_view.giveFocusToFirstKey();
 }
 
 void Recorder::StartRecording() {
     List1.clear();
-    m_form.Check1()->setEnabled(false);
-    m_form.Check2()->setEnabled(false);
-    m_form.Command2(0)->setEnabled(false);
-    m_form.Command2(1)->setEnabled(true);
-    m_form.Command2(2)->setEnabled(false);
-    m_form.Check3()->setEnabled(false);
-    m_form.Combo1()->setEnabled(false);
+    m_view.setControlEnabled(Check1, false);
+    m_view.setControlEnabled(Check2, false);
+    m_view.setControlEnabled(Record, false);
+    m_view.setControlEnabled(Stop, true);
+    m_view.setControlEnabled(Play, false);
+    m_view.setControlEnabled(Check3, false);
+    m_view.setControlEnabled(Combo1, false);
     recMode = kRecording;
     recStartTick = m_ticks.GetTickCount();
 }
 
 void Recorder::setIdleControls() {
-    m_form.Check1()->setEnabled(true);
-    m_form.Check2()->setEnabled(true);
-    m_form.Command2(0)->setEnabled(true);
-    m_form.Command2(1)->setEnabled(false);
-    m_form.Command2(2)->setEnabled(List1.count() >= 1);
-    m_form.Check3()->setEnabled(true);
-    m_form.Combo1()->setEnabled(true);
+    m_view.setControlEnabled(Check1, true);
+    m_view.setControlEnabled(Check2, true);
+    m_view.setControlEnabled(Record, true);
+    m_view.setControlEnabled(Stop, false);
+    m_view.setControlEnabled(Play, List1.count() >= 1);
+    m_view.setControlEnabled(Check3, true);
+    m_view.setControlEnabled(Combo1, true);
 }
 
 void Recorder::StopTransport() {
@@ -105,9 +87,9 @@ bool Recorder::waitForLine(const TakeLineFields& line) {
 }
 
 void Recorder::StartPlayback() {
-    m_form.Command2(0)->setEnabled(false);
-    m_form.Command2(1)->setEnabled(true);
-    m_form.Command2(2)->setEnabled(false);
+    m_view.setControlEnabled(Record, false);
+    m_view.setControlEnabled(Stop, true);
+    m_view.setControlEnabled(Play, false);
     recMode = kPlaying;
     recStartTick = m_ticks.GetTickCount();
     List1.setListIndex(-1);

@@ -1,18 +1,15 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 #include "recorder/playback_yield.h"
 #include "recorder/take.h"
 #include "recorder/take_line.h"
 
-class QWidget;
-
 namespace tonkelin {
 
-class Form1;
 class MidiOutput;
+class TransportView;
 
 // The record, stop and play buttons, the take and the recorder's state.
 class Recorder {
@@ -21,9 +18,7 @@ public:
     static constexpr std::int32_t kRecording = 1;
     static constexpr std::int32_t kPlaying = 2;
 
-    // showLimitMessage shows the take limit's modal message and returns when it is closed.
-    Recorder(Form1& form, MidiOutput& midi, TickSource& ticks, PlaybackYield& yield,
-             std::function<void()> showLimitMessage = {});
+    Recorder(TransportView& view, MidiOutput& midi, TickSource& ticks, PlaybackYield& yield);
 
     // Records a press or release while recording; stops the recording at the take limit.
     void AppendTakeEvent(int note, TakeEvent kind);
@@ -51,16 +46,12 @@ private:
     // window has closed meanwhile.
     bool waitForLine(const TakeLineFields& line);
 
-    Form1& m_form;
+    TransportView& m_view;
     MidiOutput& m_midi;
     TickSource& m_ticks;
     PlaybackYield& m_yield;
-    std::function<void()> m_showLimitMessage;
     Take List1;
     bool m_abandoned = false;
 };
-
-// The take limit's message box: modal, OK only, no icon.
-void showTakeLimitMessage(QWidget* parent);
 
 }  // namespace tonkelin

@@ -5,7 +5,6 @@
 #include <QScreen>
 
 #include "ui/instrument_names.h"
-#include "ui/key_mouse_hold.h"
 #include "ui/layout.h"
 #include "ui/note_name.h"
 #include "ui/sprite_sheet.h"
@@ -56,7 +55,6 @@ Form1::Form1(QWidget* parent)
         }
     }
     m_keys[12]->setCaption(kInitialMarker);
-    new KeyMouseHold(this);
 
     m_check1 = new PictureButton(picture("bass_clef"), true, this);
     m_check1->setGeometry(kCheck1Rect);
@@ -109,7 +107,7 @@ QList<QWidget*> Form1::tabOrder() const {
 
 void Form1::describeKeys(int check1) {
     for (int i = 0; i < kKeyCount; ++i)
-        m_keys[i]->setAccessibleName(noteName(i + 48 - 12 * check1));
+        m_keys[i]->setAccessibleName(noteName(noteOfKey(i, check1)));
 }
 
 void Form1::centreOnScreen() {

@@ -1,36 +1,11 @@
 #include "ui/key_button.h"
 
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 
-#include "platform/key_translation.h"
 #include "ui/layout.h"
 
 namespace tonkelin {
-
-std::int16_t shiftFlags(Qt::KeyboardModifiers modifiers) {
-    std::int16_t flags = 0;
-    if (modifiers & Qt::ShiftModifier) flags |= 1;
-    if (modifiers & Qt::ControlModifier) flags |= 2;
-    if (modifiers & Qt::AltModifier) flags |= 4;
-    return flags;
-}
-
-namespace {
-
-std::int16_t mouseButtonCode(Qt::MouseButton button) {
-    switch (button) {
-        case Qt::RightButton:
-            return 2;
-        case Qt::MiddleButton:
-            return 4;
-        default:
-            return 1;
-    }
-}
-
-}  // namespace
 
 QStringList wrapCaption(const QString& caption, const QFontMetrics& metrics, int width) {
     // A narrow key holds a character or two per line; full-width spaces take their room
@@ -49,18 +24,16 @@ QStringList wrapCaption(const QString& caption, const QFontMetrics& metrics, int
 }
 
 KeyButton::KeyButton(int index, QWidget* parent)
-    : QWidget(parent),
-      m_index(index),
-      m_backColor(isBlackKey(index) ? kColourBlack : kColourWhite) {
+    : QWidget(parent), m_index(index), m_backColor(ownColour(index)) {
     setFocusPolicy(Qt::StrongFocus);
     setContextMenuPolicy(Qt::PreventContextMenu);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setGeometry(keyRect(index));
 }
 
-void KeyButton::setBackColor(unsigned colorref) {
-    if (m_backColor == colorref) return;
-    m_backColor = colorref;
+void KeyButton::setBackColor(const QColor& colour) {
+    if (m_backColor == colour) return;
+    m_backColor = colour;
     update();
 }
 
@@ -73,7 +46,7 @@ void KeyButton::setCaption(const QString& caption) {
 void KeyButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const QRect r = rect();
-    const QColor face = colourFromColorref(m_backColor);
+    const QColor face = m_backColor;
     p.fillRect(r, face);
 
     // A raised button edge: light top and left, dark bottom and right.
@@ -105,24 +78,13 @@ void KeyButton::paintEvent(QPaintEvent*) {
     }
 }
 
+// Every key event that reaches a key is the keyboard's: none goes on to the window.
 void KeyButton::keyPressEvent(QKeyEvent* event) {
-    emit keyDown(m_index, virtualKeyFromEvent(*event), shiftFlags(event->modifiers()),
-                 event->isAutoRepeat());
+    event->accept();
 }
 
 void KeyButton::keyReleaseEvent(QKeyEvent* event) {
-    emit keyUp(m_index, virtualKeyFromEvent(*event), shiftFlags(event->modifiers()),
-               event->isAutoRepeat());
-}
-
-void KeyButton::pressButton(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPointF at) {
-    emit mouseDown(m_index, mouseButtonCode(button), shiftFlags(modifiers), float(at.x()),
-                   float(at.y()));
-}
-
-void KeyButton::releaseButton(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPointF at) {
-    emit mouseUp(m_index, mouseButtonCode(button), shiftFlags(modifiers), float(at.x()),
-                 float(at.y()));
+    event->accept();
 }
 
 void KeyButton::focusInEvent(QFocusEvent* event) {

@@ -1,6 +1,6 @@
 #include "ui/staff_view.h"
 
-#include "play/key_state.h"
+#include "ui/layout.h"
 #include "ui/note_name.h"
 
 #include <QFocusEvent>
@@ -29,9 +29,6 @@ constexpr int kFlatRow = 14;
 constexpr int kLowestRow = 82;      // sprite top for the C of octave 0 in the treble clef
 constexpr int kOctaveStep = 21;     // pixels per octave, 3 per letter
 constexpr int kBassClefShift = 15;  // the bass clef puts every head this much higher
-
-constexpr int kLastComputerKey = 17;
-constexpr int kComputerKeyOffset = 11;  // computer key n lights on-screen key n + 11
 
 struct Placement {
     int staffOffset;  // pixels above the place of the octave's C
@@ -100,7 +97,7 @@ void StaffView::DrawNoteHead(int keyIndex, int check1, int check2) {
         auto* target = reinterpret_cast<QRgb*>(m_image.scanLine(top + row)) + kSpriteLeft;
         for (int column = 0; column < kSpriteWidth; ++column) target[column] &= source[column];
     }
-    const int note = keyIndex + 48 - 12 * check1;
+    const int note = noteOfKey(keyIndex, check1);
     if (std::find(m_shownNotes.begin(), m_shownNotes.end(), note) == m_shownNotes.end()) {
         m_shownNotes.insert(std::upper_bound(m_shownNotes.begin(), m_shownNotes.end(), note), note);
         describe();
@@ -108,10 +105,8 @@ void StaffView::DrawNoteHead(int keyIndex, int check1, int check2) {
     update();
 }
 
-void StaffView::RedrawHeldNotes(const KeyState& keyState, int check1, int check2) {
-    for (int position = 1; position <= kLastComputerKey; ++position) {
-        if (keyState.held(position)) DrawNoteHead(position + kComputerKeyOffset, check1, check2);
-    }
+void StaffView::RedrawHeldNotes(std::span<const int> keyIndices, int check1, int check2) {
+    for (const int keyIndex : keyIndices) DrawNoteHead(keyIndex, check1, check2);
 }
 
 // For assistive technology: the clef and the notes whose heads are shown.

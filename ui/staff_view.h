@@ -2,11 +2,10 @@
 
 #include <QImage>
 #include <QWidget>
+#include <span>
 #include <vector>
 
 namespace tonkelin {
-
-class KeyState;
 
 // The staff panel, Picture3: 52 x 93 pixels, no border. It keeps a persistent backing image
 // into which all drawing goes and shows that image. The image is only ever changed by copies
@@ -24,9 +23,9 @@ public:
     void PaintClef(int check1);
     // ANDs the note sprite of on-screen key keyIndex (0..47) onto the panel, clipped to it.
     void DrawNoteHead(int keyIndex, int check1, int check2);
-    // Draws the head of every held computer key, positions 1..17 in ascending order, as the
-    // head of on-screen key position + 11. Erases nothing.
-    void RedrawHeldNotes(const KeyState& keyState, int check1, int check2);
+    // Draws the heads of the held computer keys, given by the on-screen keys they light, in
+    // the order given. Erases nothing.
+    void RedrawHeldNotes(std::span<const int> keyIndices, int check1, int check2);
 
     // The backing image, 52 x 93, QImage::Format_RGB32.
     const QImage& image() const { return m_image; }

@@ -22,9 +22,10 @@ namespace tonkelin::model {
 
 constexpr int kKeyCount = 48;
 constexpr int kTakeLimit = 10000;
-constexpr std::uint32_t kRed = 0x0000FF;
-constexpr std::uint32_t kWhite = 0xFFFFFF;
-constexpr std::uint32_t kBlack = 0x000000;
+// Key colours as 0xAARRGGBB values: pressed red, and the keys' own white and black.
+constexpr std::uint32_t kRed = 0xFFFF0000;
+constexpr std::uint32_t kWhite = 0xFFFFFFFF;
+constexpr std::uint32_t kBlack = 0xFF000000;
 
 // The window's controls other than the keys, in the order of the Tab key after the keys.
 enum Control { kCheck1, kCheck2, kCombo1, kCheck3, kRecord, kStop, kPlay, kControlCount };

@@ -431,9 +431,9 @@ void Replayer::compare(const Snapshot& s, const QString& where) {
                   focusName(kKeyCount + c) + QStringLiteral(" enabled"), show(s.enabled[size_t(c)]),
                   show(widgetOf(c)->isEnabled()));
         for (int k = 0; k < kKeyCount; ++k)
-            check(f.Command1(k)->backColor() == s.colours[size_t(k)],
+            check(f.Command1(k)->backColor().rgb() == s.colours[size_t(k)],
                   QStringLiteral("colour of Command1(%1)").arg(k), hex(s.colours[size_t(k)]),
-                  hex(f.Command1(k)->backColor()));
+                  hex(f.Command1(k)->backColor().rgb()));
         check(f.Command1(12)->caption() == captionText(s.caption12),
               QStringLiteral("caption of Command1(12)"), captionText(s.caption12),
               f.Command1(12)->caption());

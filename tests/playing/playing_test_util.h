@@ -29,7 +29,7 @@ inline QImage staffWith(std::initializer_list<int> keys, int check1 = 0, int che
 // What the program showed and had sent at the moments a message left it and a take line was
 // stamped: the colour of one key, the messages and take lines so far, and the staff.
 struct Moment {
-    unsigned colour;
+    QColor colour;
     std::size_t messages;
     int lines;
     QImage staff;
@@ -59,18 +59,17 @@ struct MomentRecorder {
     } while (false)
 
 // The background colours of all 48 on-screen keys.
-inline std::vector<unsigned> keyColours(Form1& form) {
-    std::vector<unsigned> colours;
+inline std::vector<QColor> keyColours(Form1& form) {
+    std::vector<QColor> colours;
     for (int i = 0; i < kKeyCount; ++i) colours.push_back(form.Command1(i)->backColor());
     return colours;
 }
 
 // The colours of the layout, with the given keys red.
-inline std::vector<unsigned> coloursWithRed(std::initializer_list<int> red) {
-    std::vector<unsigned> colours;
-    for (int i = 0; i < kKeyCount; ++i)
-        colours.push_back(isBlackKey(i) ? kColourBlack : kColourWhite);
-    for (int key : red) colours[key] = kColourRed;
+inline std::vector<QColor> coloursWithRed(std::initializer_list<int> red) {
+    std::vector<QColor> colours;
+    for (int i = 0; i < kKeyCount; ++i) colours.push_back(isBlackKey(i) ? kBlack : kWhite);
+    for (int key : red) colours[key] = kRed;
     return colours;
 }
 

@@ -19,6 +19,9 @@ QKeyEvent keyEvent(int qtKey, quint32 scanCode, Qt::KeyboardModifiers mods = Qt:
 // places of Z S X D C V G B H N J M , L . ; / on a US keyboard.
 constexpr quint32 kPianoPlaces[17] = {52, 39, 53, 40, 54, 55, 42, 56, 43,
                                       57, 44, 58, 59, 46, 60, 47, 61};
+// The virtual-key codes of the key table, in its order.
+constexpr std::int16_t kPianoCodes[17] = {90, 83, 88, 68,  67, 86,  71,  66, 72,
+                                          78, 74, 77, 188, 76, 190, 187, 191};
 
 struct Layout {
     const char* name;
@@ -73,9 +76,8 @@ void KeyTranslationTest::pianoKeysByPlace_data() {
     QTest::addColumn<std::int16_t>("code");
     for (const Layout& layout : kLayouts) {
         for (int i = 0; i < 17; ++i) {
-            const std::int16_t code = kKeyTable[i].keyCode;
             QTest::addRow("%s, keycode %u", layout.name, kPianoPlaces[i])
-                << kPianoPlaces[i] << layout.qtKeys[i] << 0 << code;
+                << kPianoPlaces[i] << layout.qtKeys[i] << 0 << kPianoCodes[i];
         }
     }
     // Shift changes the Qt key, not the place.
@@ -156,11 +158,11 @@ void KeyTranslationTest::onlyTheTwoRowsPlay() {
     for (const KeyTranslation& row : keyTranslations()) {
         if (row.xkbKeycode == 0) continue;
         QVERIFY2(places.insert(row.xkbKeycode).second, "a keycode in two rows");
-        if (findKey(row.virtualKey)) playing.insert(row.xkbKeycode);
+        if (positionOf(row.virtualKey) != 0) playing.insert(row.xkbKeycode);
     }
     QCOMPARE(playing, std::set<quint32>(std::begin(kPianoPlaces), std::end(kPianoPlaces)));
     for (int i = 0; i < 17; ++i)
-        QCOMPARE(findKey(virtualKeyFromXkbKeycode(kPianoPlaces[i])), &kKeyTable[i]);
+        QCOMPARE(positionOf(virtualKeyFromXkbKeycode(kPianoPlaces[i])), i + 1);
 }
 
 void KeyTranslationTest::byQtKey_data() {

@@ -56,24 +56,24 @@ void KeyboardPlayingTest::keyTable_data() {
     QTest::addColumn<int>("position");
     QTest::addColumn<int>("note");
     QTest::addColumn<int>("screenKey");
-    QTest::addColumn<unsigned>("ownColour");
+    QTest::addColumn<QColor>("ownColour");
     struct Row {
         const char* name;
         int qtKey;
-        unsigned ownColour;
+        QColor ownColour;
     };
     // Qt keys of a US layout without scan codes, as the offscreen platform sends them; the
     // equals key gives the code of the key right of L.
     const Row rows[] = {
-        {"Z", Qt::Key_Z, 0xFFFFFF},           {"S", Qt::Key_S, 0x000000},
-        {"X", Qt::Key_X, 0xFFFFFF},           {"D", Qt::Key_D, 0x000000},
-        {"C", Qt::Key_C, 0xFFFFFF},           {"V", Qt::Key_V, 0xFFFFFF},
-        {"G", Qt::Key_G, 0x000000},           {"B", Qt::Key_B, 0xFFFFFF},
-        {"H", Qt::Key_H, 0x000000},           {"N", Qt::Key_N, 0xFFFFFF},
-        {"J", Qt::Key_J, 0x000000},           {"M", Qt::Key_M, 0xFFFFFF},
-        {"comma", Qt::Key_Comma, 0xFFFFFF},   {"L", Qt::Key_L, 0x000000},
-        {"period", Qt::Key_Period, 0xFFFFFF}, {"equals (187)", Qt::Key_Equal, 0x000000},
-        {"slash", Qt::Key_Slash, 0xFFFFFF},
+        {"Z", Qt::Key_Z, kWhite},           {"S", Qt::Key_S, kBlack},
+        {"X", Qt::Key_X, kWhite},           {"D", Qt::Key_D, kBlack},
+        {"C", Qt::Key_C, kWhite},           {"V", Qt::Key_V, kWhite},
+        {"G", Qt::Key_G, kBlack},           {"B", Qt::Key_B, kWhite},
+        {"H", Qt::Key_H, kBlack},           {"N", Qt::Key_N, kWhite},
+        {"J", Qt::Key_J, kBlack},           {"M", Qt::Key_M, kWhite},
+        {"comma", Qt::Key_Comma, kWhite},   {"L", Qt::Key_L, kBlack},
+        {"period", Qt::Key_Period, kWhite}, {"equals (187)", Qt::Key_Equal, kBlack},
+        {"slash", Qt::Key_Slash, kWhite},
     };
     for (int check1 = 0; check1 <= 1; ++check1) {
         for (int i = 0; i < 17; ++i) {
@@ -91,7 +91,7 @@ void KeyboardPlayingTest::keyTable() {
     QFETCH(int, position);
     QFETCH(int, note);
     QFETCH(int, screenKey);
-    QFETCH(unsigned, ownColour);
+    QFETCH(QColor, ownColour);
     TestApp t;
     Form1& f = t.form();
     if (check1) t.click(f.Check1());
@@ -99,13 +99,13 @@ void KeyboardPlayingTest::keyTable() {
     t.capture.clear();
 
     // The key is red before the note goes out.
-    std::vector<unsigned> colourAtSend;
+    std::vector<QColor> colourAtSend;
     t.capture.onSend = [&](std::uint32_t) {
         colourAtSend.push_back(f.Command1(screenKey)->backColor());
     };
     t.pressKey(qtKey);
     QCOMPARE(t.sent(), std::vector<std::uint32_t>{on(note)});
-    QCOMPARE(colourAtSend, std::vector<unsigned>{0x0000FF});
+    QCOMPARE(colourAtSend, std::vector<QColor>{kRed});
     QCOMPARE(keyColours(f), coloursWithRed({screenKey}));
     QCOMPARE(t.app->keyboard().keyState.text(), heldPositions({position}));
     COMPARE_STAFF(t, staffWith({screenKey}, check1));
@@ -114,7 +114,7 @@ void KeyboardPlayingTest::keyTable() {
     t.releaseKey(qtKey);
     QCOMPARE(t.sent(), (std::vector<std::uint32_t>{on(note), off(note)}));
     // Its own colour is back before the note-off goes out.
-    QCOMPARE(colourAtSend, std::vector<unsigned>{ownColour});
+    QCOMPARE(colourAtSend, std::vector<QColor>{ownColour});
     QCOMPARE(f.Command1(screenKey)->backColor(), ownColour);
     QCOMPARE(keyColours(f), coloursWithRed({}));
     QCOMPARE(t.app->keyboard().keyState.text(), heldPositions({}));
@@ -137,7 +137,7 @@ void KeyboardPlayingTest::orderOfThePressAndTheRelease() {
     t.pressKey(Qt::Key_X);
     QCOMPARE(atSend.size(), std::size_t(1));
     QCOMPARE(atStamp.size(), std::size_t(1));
-    QCOMPARE(atSend[0].colour, 0x0000FFu);
+    QCOMPARE(atSend[0].colour, kRed);
     QCOMPARE(atSend[0].lines, 0);
     QCOMPARE(firstDifference(atSend[0].staff, staffWith({12})), QString());
     // The line is stamped after the note-on and before the staff shows the new head.
@@ -152,7 +152,7 @@ void KeyboardPlayingTest::orderOfThePressAndTheRelease() {
     QCOMPARE(t.sent(), (std::vector<std::uint32_t>{on(62), off(62)}));
     QCOMPARE(atSend.size(), std::size_t(1));
     QCOMPARE(atStamp.size(), std::size_t(1));
-    QCOMPARE(atSend[0].colour, 0xFFFFFFu);
+    QCOMPARE(atSend[0].colour, kWhite);
     QCOMPARE(atSend[0].lines, 1);
     QCOMPARE(firstDifference(atSend[0].staff, staffWith({12, 14})), QString());
     QCOMPARE(atStamp[0].messages, std::size_t(2));
@@ -297,7 +297,7 @@ void KeyboardPlayingTest::autoRepeatOnlyLightsTheKey() {
     t.mouseDown(12);
     t.clock.set(5030);
     t.mouseUp(12);
-    QCOMPARE(f.Command1(12)->backColor(), 0xFFFFFFu);
+    QCOMPARE(f.Command1(12)->backColor(), kWhite);
     COMPARE_STAFF(t, staffWith({}));
     for (int i = 0; i < 3; ++i) {
         t.clock.set(5040 + i);
@@ -307,7 +307,7 @@ void KeyboardPlayingTest::autoRepeatOnlyLightsTheKey() {
             QCOMPARE(t.app->keyboard().keyState.text(), heldPositions({1}));
         }
         t.pressKey(Qt::Key_Z, Qt::NoModifier, nullptr, true);
-        QCOMPARE(f.Command1(12)->backColor(), 0x0000FFu);
+        QCOMPARE(f.Command1(12)->backColor(), kRed);
         QCOMPARE(t.app->keyboard().keyState.text(), heldPositions({1}));
         COMPARE_STAFF(t, staffWith({}));
     }
@@ -319,7 +319,7 @@ void KeyboardPlayingTest::autoRepeatOnlyLightsTheKey() {
     QCOMPARE(t.sent(), (std::vector<std::uint32_t>{on(60), on(60), off(60), off(60)}));
     QCOMPARE(takeLines(t),
              (QStringList{"00000010 060 P", "00000020 060 P", "00000030 060 S", "00000100 060 S"}));
-    QCOMPARE(f.Command1(12)->backColor(), 0xFFFFFFu);
+    QCOMPARE(f.Command1(12)->backColor(), kWhite);
     QCOMPARE(t.app->keyboard().keyState.text(), heldPositions({}));
 }
 
@@ -392,7 +392,7 @@ void KeyboardPlayingTest::playbackAppendsNothing() {
     QCOMPARE(take, (QStringList{"00000010 060 P", "00000050 060 S"}));
 
     // While the take plays, X is pressed and released: heard, lit, drawn, not recorded.
-    std::vector<unsigned> colourWhileHeld;
+    std::vector<QColor> colourWhileHeld;
     t.yield.onYield = [&](std::uint32_t) {
         if (t.yield.yields == 19) f.Command1(5)->setFocus();
         if (t.yield.yields == 20) t.pressKey(Qt::Key_X);
@@ -404,7 +404,7 @@ void KeyboardPlayingTest::playbackAppendsNothing() {
     t.click(f.Command2(2));
     QCOMPARE(t.app->recorder().recMode, 0);
     QCOMPARE(takeLines(t), take);
-    QCOMPARE(colourWhileHeld, std::vector<unsigned>{0x0000FF});
+    QCOMPARE(colourWhileHeld, std::vector<QColor>{kRed});
     std::vector<std::uint32_t> expected{on(60), on(62), off(62), off(60)};
     for (std::uint32_t m : allNotesOff()) expected.push_back(m);
     QCOMPARE(t.sent(), expected);
@@ -541,7 +541,7 @@ void KeyboardPlayingTest::releaseInsideTheTakeLimitMessage() {
     QCOMPARE(r.take().count(), Take::kLimit);
     QCOMPARE(r.take().line(Take::kLimit - 1), QStringLiteral("00010000 067 P"));
     QCOMPARE(r.recMode, 0);
-    QCOMPARE(f.Command1(20)->backColor(), 0x000000u);
+    QCOMPARE(f.Command1(20)->backColor(), kBlack);
     QCOMPARE(t.app->keyboard().keyState.text(), heldPositions({8}));
     // B's press went on to draw the held keys: only B is left.
     COMPARE_STAFF(t, staffWith({19}));

@@ -108,12 +108,12 @@ void MousePlayingTest::orderOfThePressAndTheRelease() {
     t.mouseDown(31);
     QCOMPARE(atSend.size(), std::size_t(1));
     QCOMPARE(atStamp.size(), std::size_t(1));
-    QCOMPARE(atSend[0].colour, 0xFFFFFFu);
+    QCOMPARE(atSend[0].colour, kWhite);
     QCOMPARE(atSend[0].lines, 0);
     QCOMPARE(atStamp[0].messages, std::size_t(1));
-    QCOMPARE(atStamp[0].colour, 0xFFFFFFu);
+    QCOMPARE(atStamp[0].colour, kWhite);
     QCOMPARE(firstDifference(atStamp[0].staff, staffWith({})), QString());
-    QCOMPARE(f.Command1(31)->backColor(), 0x0000FFu);
+    QCOMPARE(f.Command1(31)->backColor(), kRed);
     COMPARE_STAFF(t, staffWith({31}));
 
     moments.clear();
@@ -122,12 +122,12 @@ void MousePlayingTest::orderOfThePressAndTheRelease() {
     QCOMPARE(t.sent(), (std::vector<std::uint32_t>{on(79), off(79)}));
     QCOMPARE(atSend.size(), std::size_t(1));
     QCOMPARE(atStamp.size(), std::size_t(1));
-    QCOMPARE(atSend[0].colour, 0x0000FFu);
+    QCOMPARE(atSend[0].colour, kRed);
     QCOMPARE(atSend[0].lines, 1);
     QCOMPARE(atStamp[0].messages, std::size_t(2));
-    QCOMPARE(atStamp[0].colour, 0x0000FFu);
+    QCOMPARE(atStamp[0].colour, kRed);
     QCOMPARE(firstDifference(atStamp[0].staff, staffWith({31})), QString());
-    QCOMPARE(f.Command1(31)->backColor(), 0xFFFFFFu);
+    QCOMPARE(f.Command1(31)->backColor(), kWhite);
     COMPARE_STAFF(t, staffWith({}));
     QCOMPARE(takeLines(t), (QStringList{"00000040 079 P", "00000090 079 S"}));
 }
@@ -250,25 +250,25 @@ void MousePlayingTest::coveredPartOfAWhiteKeyPlaysTheBlackKey() {
 void MousePlayingTest::releaseColourByWidth_data() {
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("width");
-    QTest::addColumn<unsigned>("colour");
-    QTest::newRow("black key, 16 wide") << 13 << 16 << 0x000000u;
-    QTest::newRow("white key, 20 wide") << 12 << 20 << 0xFFFFFFu;
-    QTest::newRow("last black key") << 46 << 16 << 0x000000u;
-    QTest::newRow("last white key") << 47 << 20 << 0xFFFFFFu;
+    QTest::addColumn<QColor>("colour");
+    QTest::newRow("black key, 16 wide") << 13 << 16 << kBlack;
+    QTest::newRow("white key, 20 wide") << 12 << 20 << kWhite;
+    QTest::newRow("last black key") << 46 << 16 << kBlack;
+    QTest::newRow("last white key") << 47 << 20 << kWhite;
     // The width decides, not what the key is.
-    QTest::newRow("white key narrowed to 16") << 12 << 16 << 0x000000u;
-    QTest::newRow("black key widened to 17") << 13 << 17 << 0xFFFFFFu;
+    QTest::newRow("white key narrowed to 16") << 12 << 16 << kBlack;
+    QTest::newRow("black key widened to 17") << 13 << 17 << kWhite;
 }
 
 void MousePlayingTest::releaseColourByWidth() {
     QFETCH(int, key);
     QFETCH(int, width);
-    QFETCH(unsigned, colour);
+    QFETCH(QColor, colour);
     TestApp t;
     KeyButton* button = t.form().Command1(key);
     button->resize(width, button->height());
     t.mouseDown(key);
-    QCOMPARE(button->backColor(), 0x0000FFu);
+    QCOMPARE(button->backColor(), kRed);
     t.mouseUp(key);
     QCOMPARE(button->backColor(), colour);
 }

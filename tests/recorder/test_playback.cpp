@@ -76,7 +76,7 @@ void PlaybackTest::playsLinesAtTheirTimes() {
     QCOMPARE(enabledControlNames(f), kIdleWithTake);
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.Command1(0)));
     // Playback only sends: it lights no key.
-    QCOMPARE(f.Command1(12)->backColor(), 0xFFFFFFu);
+    QCOMPARE(f.Command1(12)->backColor(), kWhite);
 }
 
 void PlaybackTest::stopWhileWaiting_data() {
@@ -156,7 +156,7 @@ void PlaybackTest::playAlongIsHeardNotRecorded() {
         allOffAt(p + 400);
     QCOMPARE(stampedMessages(t.capture), heard);
     QCOMPARE(r.take().lines(), take);
-    QCOMPARE(f.Command1(16)->backColor(), 0x0000FFu);
+    QCOMPARE(f.Command1(16)->backColor(), kRed);
     QVERIFY(t.app->keyboard().keyState.held(5));
 
     t.capture.clear();

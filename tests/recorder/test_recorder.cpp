@@ -183,8 +183,8 @@ void RecorderTest::stopSilencesHeldKeysAndDropsTheirRelease() {
     t.click(f.Command2(1));
     QCOMPARE(t.sent(), allNotesOff());
     // The keys stay lit and held until released.
-    QCOMPARE(f.Command1(12)->backColor(), 0x0000FFu);
-    QCOMPARE(f.Command1(40)->backColor(), 0x0000FFu);
+    QCOMPARE(f.Command1(12)->backColor(), kRed);
+    QCOMPARE(f.Command1(40)->backColor(), kRed);
     QVERIFY(t.app->keyboard().keyState.held(1));
     t.capture.clear();
     t.clock.advance(100);
@@ -271,14 +271,12 @@ void RecorderTest::takeLimit() {
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.Command1(0)));
 
     // The key-down handler went on to draw the held Z after the box closed (the mouse-up
-    // inside the box had left the bare clef).
+    // inside the box had left the bare clef): middle C alone.
     StaffView reference(f.Picture2());
     reference.PaintClef(0);
-    const QImage bare = reference.image();
-    reference.RedrawHeldNotes(t.app->keyboard().keyState, 0, 0);
-    QVERIFY(reference.image() != bare);
+    reference.DrawNoteHead(12, 0, 0);
     QCOMPARE(f.Picture3()->image(), reference.image());
-    QCOMPARE(f.Command1(12)->backColor(), 0x0000FFu);
+    QCOMPARE(f.Command1(12)->backColor(), kRed);
 
     // Nothing more is appended.
     t.clock.advance(5);

@@ -68,7 +68,7 @@ void ClefSwitchTest::switchSendsNothingAndKeepsHeldKeys() {
     t.click(t.form().Check1());
     QVERIFY(t.sent().empty());
     QCOMPARE(t.app->keyboard().keyState.text(), held);
-    QCOMPARE(t.form().Command1(12)->backColor(), kColourRed);
+    QCOMPARE(t.form().Command1(12)->backColor(), kRed);
     // The held key's head comes back at its bass-clef place with the next new press.
     t.pressKey(Qt::Key_C);
     QImage expected = clefPanel(t.form(), 1);

@@ -125,7 +125,7 @@ void WindowTest::controls() {
 void WindowTest::keys_data() {
     QTest::addColumn<int>("index");
     QTest::addColumn<QRect>("rect");
-    QTest::addColumn<unsigned>("colour");
+    QTest::addColumn<QColor>("colour");
     int white = 0;
     for (int i = 0; i < 48; ++i) {
         const int p = i % 12;
@@ -133,24 +133,24 @@ void WindowTest::keys_data() {
         const QRect r =
             black ? QRect(20 * (white - 1) + 12, 0, 16, 40) : QRect(20 * white, 0, 20, 59);
         if (!black) ++white;
-        QTest::addRow("Command1(%d)", i) << i << r << (black ? 0x000000u : 0xFFFFFFu);
+        QTest::addRow("Command1(%d)", i) << i << r << (black ? kBlack : kWhite);
     }
 }
 
 void WindowTest::keys() {
     QFETCH(int, index);
     QFETCH(QRect, rect);
-    QFETCH(unsigned, colour);
+    QFETCH(QColor, colour);
     TestApp t;
     KeyButton* key = t.form().Command1(index);
     QCOMPARE(key->geometry(), rect);
-    QCOMPARE(key->width(), colour == 0 ? 16 : 20);
+    QCOMPARE(key->width(), colour == kBlack ? 16 : 20);
     QCOMPARE(key->backColor(), colour);
     // Relative to the keyboard's client area, inside a 2-pixel sunken border.
     QCOMPARE(geometryIn(key, t.form().Picture1()).topLeft(), rect.topLeft() + QPoint(2, 2));
     // The colour really shows on the key's face.
     const QImage face = key->grab().toImage();
-    QCOMPARE(face.pixelColor(6, 12), colourFromColorref(colour));
+    QCOMPARE(face.pixelColor(6, 12), colour);
 }
 
 void WindowTest::blackKeysCoverWhiteKeys() {
@@ -306,7 +306,7 @@ void WindowTest::noDeviceRunsSilently() {
     QVERIFY(t.form().isVisible());
     QVERIFY(!QApplication::activeModalWidget());
     t.pressKey(Qt::Key_Z);
-    QCOMPARE(t.form().Command1(12)->backColor(), 0x0000FFu);
+    QCOMPARE(t.form().Command1(12)->backColor(), kRed);
     t.releaseKey(Qt::Key_Z);
     t.mouseDown(0);
     t.mouseUp(0);

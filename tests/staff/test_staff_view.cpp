@@ -3,13 +3,12 @@
 
 #include <QSignalSpy>
 #include <QtTest>
+#include <vector>
 
-#include "play/key_state.h"
 #include "tests/support/image_diff.h"
 #include "ui/sprite_sheet.h"
 #include "ui/staff_view.h"
 
-using tonkelin::KeyState;
 using tonkelin::StaffView;
 
 namespace {
@@ -62,10 +61,8 @@ QImage withSprite(QImage panel, int spriteRow, int y) {
     return panel;
 }
 
-KeyState keysHeld(const QList<int>& positions) {
-    KeyState state;
-    for (int position : positions) state.set(position, true);
-    return state;
+std::vector<int> keys(const QList<int>& indices) {
+    return std::vector<int>(indices.begin(), indices.end());
 }
 
 }  // namespace
@@ -343,7 +340,7 @@ private slots:
         StaffView view(sheet());
         view.PaintClef(0);
         // C, D and E above middle C: one letter step (3 pixels) apart.
-        view.RedrawHeldNotes(keysHeld({1, 3, 5}), 0, 0);
+        view.RedrawHeldNotes(keys({12, 14, 16}), 0, 0);
         const QImage expected =
             withSprite(withSprite(withSprite(clefPanel(0), Plain, 61), Plain, 58), Plain, 55);
         COMPARE_IMAGES(view.image(), expected);
@@ -362,8 +359,8 @@ private slots:
         QTest::addColumn<QList<int>>("held");
         QTest::addColumn<int>("sprite");
         QTest::addColumn<int>("y");
-        QTest::newRow("C and C sharp with sharps") << 0 << QList<int>{1, 2} << int(Sharp) << 61;
-        QTest::newRow("D and D flat with flats") << 1 << QList<int>{2, 3} << int(Flat) << 58;
+        QTest::newRow("C and C sharp with sharps") << 0 << QList<int>{12, 13} << int(Sharp) << 61;
+        QTest::newRow("D and D flat with flats") << 1 << QList<int>{13, 14} << int(Flat) << 58;
     }
     void naturalAndAccidentalAtOnePlaceShowOneHead() {
         QFETCH(int, check2);
@@ -372,7 +369,7 @@ private slots:
         QFETCH(int, y);
         StaffView view(sheet());
         view.PaintClef(0);
-        view.RedrawHeldNotes(keysHeld(held), 0, check2);
+        view.RedrawHeldNotes(keys(held), 0, check2);
         COMPARE_IMAGES(view.image(), withSprite(clefPanel(0), sprite, y));
     }
 
@@ -439,40 +436,31 @@ private slots:
 
     // ---- RedrawHeldNotes ----
 
-    void redrawHeldNotesDrawsHeldComputerKeys_data() {
+    void redrawHeldNotesDrawsTheGivenKeys_data() {
         QTest::addColumn<QList<int>>("held");
         QTest::addColumn<int>("check1");
         QTest::addColumn<int>("check2");
-        QTest::addColumn<QList<int>>("drawnKeys");
-        QList<int> allPositions, allKeys, unreadPositions;
-        for (int n = 1; n <= 17; ++n) {
-            allPositions << n;
-            allKeys << n + 11;
-        }
-        for (int n = 18; n <= 26; ++n) unreadPositions << n;
-        QTest::newRow("nothing held") << QList<int>{} << 0 << 0 << QList<int>{};
-        QTest::newRow("position 1 is key 12") << QList<int>{1} << 0 << 0 << QList<int>{12};
-        QTest::newRow("position 17 is key 28") << QList<int>{17} << 1 << 0 << QList<int>{28};
-        QTest::newRow("positions 18..26 are never read")
-            << unreadPositions << 0 << 0 << QList<int>{};
-        QTest::newRow("all seventeen, bass, flats") << allPositions << 1 << 1 << allKeys;
-        QTest::newRow("mixed with unread positions")
-            << QList<int>{2, 9, 18, 26} << 0 << 1 << QList<int>{13, 20};
+        QList<int> computerKeys;
+        for (int key = 12; key <= 28; ++key) computerKeys << key;
+        QTest::newRow("nothing held") << QList<int>{} << 0 << 0;
+        QTest::newRow("middle C") << QList<int>{12} << 0 << 0;
+        QTest::newRow("the top computer key, bass clef") << QList<int>{28} << 1 << 0;
+        QTest::newRow("all seventeen computer keys, bass, flats") << computerKeys << 1 << 1;
+        QTest::newRow("black keys with flats") << QList<int>{13, 20} << 0 << 1;
     }
-    void redrawHeldNotesDrawsHeldComputerKeys() {
+    void redrawHeldNotesDrawsTheGivenKeys() {
         QFETCH(QList<int>, held);
         QFETCH(int, check1);
         QFETCH(int, check2);
-        QFETCH(QList<int>, drawnKeys);
         StaffView view(sheet());
         view.PaintClef(check1);
-        view.RedrawHeldNotes(keysHeld(held), check1, check2);
+        view.RedrawHeldNotes(keys(held), check1, check2);
 
         StaffView expected(sheet());
         expected.PaintClef(check1);
-        for (int key : drawnKeys) expected.DrawNoteHead(key, check1, check2);
+        for (int key : held) expected.DrawNoteHead(key, check1, check2);
         COMPARE_IMAGES(view.image(), expected.image());
-        if (drawnKeys.isEmpty()) COMPARE_IMAGES(view.image(), clefPanel(check1));
+        if (held.isEmpty()) COMPARE_IMAGES(view.image(), clefPanel(check1));
     }
 
     // A head drawn for a mouse key stays when the held computer keys are redrawn.
@@ -480,7 +468,7 @@ private slots:
         StaffView view(sheet());
         view.PaintClef(0);
         view.DrawNoteHead(40, 0, 0);  // E at the top, y 13
-        view.RedrawHeldNotes(keysHeld({1}), 0, 0);
+        view.RedrawHeldNotes(keys({12}), 0, 0);
         COMPARE_IMAGES(view.image(), withSprite(withSprite(clefPanel(0), Plain, 13), Plain, 61));
     }
 

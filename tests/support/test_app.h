@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QColor>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -96,6 +97,11 @@ struct TestApp {
     ScriptedYield yield{clock};
     std::unique_ptr<App> app;
 };
+
+// The keys' colours: pressed, and their own white and black.
+inline constexpr QColor kRed{255, 0, 0};
+inline constexpr QColor kWhite{255, 255, 255};
+inline constexpr QColor kBlack{0, 0, 0};
 
 // Shorthands of the packed short messages.
 constexpr std::uint32_t on(int note) {
