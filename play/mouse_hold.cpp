@@ -30,6 +30,7 @@ void MouseHold::buttonUp(int s) {
     const int key = m_holder[s];
     m_holder[s] = kNoKey;
     if (QApplication::activeModalWidget()) {
+        m_player.releaseNote(key);
         m_toShow[s] = key;
         return;
     }
@@ -58,11 +59,11 @@ bool MouseHold::filter(QObject* receiver, QMouseEvent& mouse, int key) {
     if (!receiver->isWidgetType() && type != QEvent::MouseMove) return false;
 
     if (!QApplication::activeModalWidget()) {
-        for (int& pending : m_toShow) {
-            if (pending == kNoKey) continue;
-            const int k = pending;
-            pending = kNoKey;
-            m_player.Command1_MouseUp(static_cast<std::int16_t>(k), 1, 0, 0, 0);
+        for (int& shown : m_toShow) {
+            if (shown == kNoKey) continue;
+            const int k = shown;
+            shown = kNoKey;
+            m_player.showReleased(k);
         }
     }
 

@@ -12,8 +12,9 @@ class MousePlayer;
 // Gives the on-screen keys their mouse presses and releases. A button's release belongs to
 // the key it went down on, wherever the pointer is. A modal message box opened by the press
 // takes the toolkit's record of the pressed widget away, and the box swallows or takes the
-// release for itself; such a release is kept and given to the key with the first mouse
-// event after the box has gone, once the press that opened it has been handled in full.
+// release for itself: such a release stops the note at once, and the key and the staff are
+// shown released with the first mouse event after the box has gone, once the press that
+// opened it has been handled in full.
 class MouseHold : public QObject {
     Q_OBJECT
 public:
@@ -32,7 +33,7 @@ private:
 
     MousePlayer& m_player;
     std::array<int, kButtons> m_holder;
-    // Keys whose release came while a box was open, still to be released.
+    // Keys whose release came while a box was open, still to be shown released.
     std::array<int, kButtons> m_toShow;
 };
 

@@ -10,10 +10,11 @@ namespace {
 // Keys that play nothing: letters between the piano keys, digits, semicolon, minus.
 constexpr int kOtherKeys[] = {'A', 'F', 'K', 'Q', 'W', '1', '0', 186, 189};
 
-// A mouse button held while the take limit's box opens is released on the key only with the
-// first mouse event after the box has gone (mouseReleaseAfterTheLimitBox in test_model.cpp
-// covers it). The model does not follow that delay, so the driver lets go of the mouse before
-// the take fills up; false drives into it.
+// A mouse button held while the take limit's box opens and let go over the box stops its
+// note at once, but shows its key released only with the first mouse event after the box has
+// gone (mouseReleaseAfterTheLimitBox in test_model.cpp covers it). The model does not follow
+// that delay, so the driver lets go of the mouse before the take fills up; false drives into
+// it.
 constexpr bool kFreeTheMouseBeforeTheLimit = true;
 
 enum Action {

@@ -142,9 +142,9 @@ void ModelTest::aDivergenceIsReported() {
 
 // Found by the random run: a mouse press that fills the take opens the limit's box inside its
 // handler, and the box takes the key's hold of the mouse away. The button's release must
-// still reach the pressed key, once the box is gone: after the user has let go and clicked
-// OK, with the next mouse event; or when the box is closed from the keyboard while the button
-// is still held, with the release itself.
+// still reach the pressed key: let go over the box, the note stops at once and the key is
+// shown released with the next mouse event after the box has gone; when the box is closed
+// from the keyboard while the button is still held, with the release itself.
 void ModelTest::mouseReleaseAfterTheLimitBox_data() {
     QTest::addColumn<bool>("closeWithKeyboard");
     QTest::newRow("let go, then OK clicked") << false;
@@ -172,13 +172,16 @@ void ModelTest::mouseReleaseAfterTheLimitBox() {
     // The press finished its work after the box: red, and its head drawn.
     QCOMPARE(key->backColor(), kRed);
     QCOMPARE(t.sent().front(), test::on(78));
-    QCOMPARE(t.sent().size(), size_t(1 + 128));
+    // Let go over the box, the note stops at the release, before the stop's 128 note-offs.
+    QCOMPARE(t.sent().size(), size_t(closeWithKeyboard ? 1 + 128 : 2 + 128));
+    if (!closeWithKeyboard) QCOMPARE(t.sent()[1], test::off(78));
     t.capture.clear();
     if (closeWithKeyboard)
         t.releaseAt(key, {8, 30});
     else
         QTest::mouseMove(f.windowHandle(), f.Command1(30)->mapTo(&f, QPoint(8, 20)));
-    QCOMPARE(t.sent(), std::vector<std::uint32_t>{test::off(78)});
+    QCOMPARE(t.sent(), closeWithKeyboard ? std::vector<std::uint32_t>{test::off(78)}
+                                         : std::vector<std::uint32_t>{});
     QCOMPARE(key->backColor(), 0x000000u);  // F sharp: a black key again
     QCOMPARE(f.Picture3()->image(),
              f.Picture2().copy(0, 0, 52, 93).convertToFormat(QImage::Format_RGB32));

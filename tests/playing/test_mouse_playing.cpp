@@ -1,9 +1,12 @@
 // Playing the on-screen keys with the mouse: every key and button, the window's hit-testing
 // and mouse hold, double-clicks, the colour given back by the key's width, the staff, the
 // take, and the note switched off at the release.
+#include <QMessageBox>
 #include <QTest>
 
+#include "recorder/take.h"
 #include "tests/playing/playing_test_util.h"
+#include "tests/support/message_box_closer.h"
 
 using namespace tonkelin;
 using namespace tonkelin::test;
@@ -58,6 +61,7 @@ private slots:
     // A release switches off the note that its press switched on.
     void octaveChangeBetweenPressAndRelease_data();
     void octaveChangeBetweenPressAndRelease();
+    void releaseWhileTheTakeLimitBoxIsUp();
 };
 
 void MousePlayingTest::endsOfTheKeyboard_data() {
@@ -380,6 +384,55 @@ void MousePlayingTest::octaveChangeBetweenPressAndRelease() {
     const int next = 60 - 12 * (1 - check1AtPress);
     QCOMPARE(t.sent(),
              (std::vector<std::uint32_t>{on(pressed), off(pressed), on(next), off(next)}));
+}
+
+// The press that fills the take opens the limit's box, and the button is let go over the box:
+// the note stops at the release. The press finishes once the box has gone (red, its head);
+// the next mouse event shows the key released and the bare clef; the full take gets nothing.
+void MousePlayingTest::releaseWhileTheTakeLimitBoxIsUp() {
+    TestApp t;
+    Form1& f = t.form();
+    const Recorder& r = t.app->recorder();
+    startRecording(t, 0);
+    for (std::uint32_t ms = 1; ms < Take::kLimit; ++ms) {
+        t.clock.set(ms);
+        if (ms % 2 == 1)
+            t.pressKey(Qt::Key_V);
+        else
+            t.releaseKey(Qt::Key_V);
+    }
+    QCOMPARE(r.take().count(), Take::kLimit - 1);  // V is held, its head on the staff
+
+    KeyButton* key = f.Command1(30);
+    MessageBoxCloser closer;
+    std::vector<std::uint32_t> sentAtTheRelease;
+    QColor colourAtTheRelease;
+    closer.onShown = [&](QMessageBox& box) {
+        t.capture.clear();
+        QTest::mouseRelease(&box, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        sentAtTheRelease = t.sent();
+        colourAtTheRelease = key->backColor();
+    };
+    t.clock.set(Take::kLimit);
+    t.pressAt(key, {8, 30});
+
+    QCOMPARE(closer.seen.size(), std::size_t(1));
+    QCOMPARE(sentAtTheRelease, std::vector<std::uint32_t>{off(78)});
+    QCOMPARE(colourAtTheRelease, kBlack);  // the press had not yet lit it
+    std::vector<std::uint32_t> expected{off(78)};
+    for (std::uint32_t m : allNotesOff()) expected.push_back(m);
+    QCOMPARE(t.sent(), expected);
+    QCOMPARE(key->backColor(), kRed);
+    COMPARE_STAFF(t, staffWith({17, 30}));
+    QCOMPARE(r.recMode, 0);
+
+    t.capture.clear();
+    QTest::mouseMove(f.windowHandle(), f.Command1(40)->mapTo(&f, QPoint(8, 20)));
+    QVERIFY(t.sent().empty());
+    QCOMPARE(key->backColor(), kBlack);
+    COMPARE_STAFF(t, staffWith({}));
+    QCOMPARE(r.take().count(), Take::kLimit);
+    QCOMPARE(r.take().line(Take::kLimit - 1), QStringLiteral("00010000 078 P"));
 }
 
 QTEST_MAIN(MousePlayingTest)
