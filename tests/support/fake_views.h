@@ -1,0 +1,101 @@
+#pragma once
+
+// Small stand-ins for the window, for tests of playing and of the recorder on their own: every
+// call the logic makes of the screen, and every MIDI message it sends, in one log.
+#include <QColor>
+#include <QStringList>
+#include <functional>
+#include <map>
+
+#include "midi/midi_output.h"
+#include "platform/capture_midi.h"
+#include "play/piano_view.h"
+#include "recorder/transport_view.h"
+
+namespace tonkelin::test {
+
+// The log's name of a colour.
+inline QString colourName(const QColor& c) {
+    if (c == QColor(255, 0, 0)) return QStringLiteral("red");
+    if (c == QColor(255, 255, 255)) return QStringLiteral("white");
+    if (c == QColor(0, 0, 0)) return QStringLiteral("black");
+    return c.name();
+}
+
+// A MIDI output open on a capturing sink whose messages go into the log as "on 60", "off 60".
+struct LoggedMidi {
+    explicit LoggedMidi(QStringList& log) {
+        capture.onSend = [&log](std::uint32_t packed) {
+            const unsigned status = packed & 0xF0;
+            const unsigned note = (packed >> 8) & 0x7F;
+            log << QStringLiteral("%1 %2").arg(status == 0x90 ? "on" : "off").arg(note);
+        };
+        midi.OpenMidiOutput();
+    }
+    MidiCapture capture;
+    Winmm winmm{capture};
+    MidiOutput midi{winmm};
+};
+
+// The keys, the bass-clef value and the staff: the calls go into the log as "colour 12 red",
+// "PaintClef", "DrawNoteHead 30", "RedrawHeldNotes 12 16".
+class FakePianoView final : public PianoView {
+public:
+    explicit FakePianoView(QStringList& log) : m_log(log) {}
+
+    void setKeyColour(int key, const QColor& colour) override {
+        m_log << QStringLiteral("colour %1 %2").arg(key).arg(colourName(colour));
+    }
+    int keyWidth(int key) const override {
+        const auto it = widths.find(key);
+        return it != widths.end() ? it->second : 20;
+    }
+    int check1() const override { return bassClef; }
+    void PaintClef() override { m_log << QStringLiteral("PaintClef"); }
+    void DrawNoteHead(int keyIndex) override {
+        m_log << QStringLiteral("DrawNoteHead %1").arg(keyIndex);
+    }
+    void RedrawHeldNotes(std::span<const int> keyIndices) override {
+        QString line = QStringLiteral("RedrawHeldNotes");
+        for (int key : keyIndices) line += QStringLiteral(" %1").arg(key);
+        m_log << line;
+    }
+
+    int bassClef = 0;
+    std::map<int, int> widths;  // keys of another width than 20
+
+private:
+    QStringList& m_log;
+};
+
+// The transport controls: their enabled flags, and the focus steps and limit messages in the
+// log as "focus" and "limit message".
+class FakeTransportView final : public TransportView {
+public:
+    explicit FakeTransportView(QStringList& log) : m_log(log) {}
+
+    void setControlEnabled(TransportControl control, bool on) override { enabled[control] = on; }
+    void giveFocusToFirstKey() override { m_log << QStringLiteral("focus"); }
+    void showTakeLimitMessage() override {
+        m_log << QStringLiteral("limit message");
+        if (onLimitMessage) onLimitMessage();
+    }
+
+    // The names of the enabled controls, in the order of the enum.
+    QString enabledNames() const {
+        static const char* const kNames[] = {"Check1", "Check2", "Record", "Stop",
+                                             "Play",   "Check3", "Combo1"};
+        QStringList on;
+        for (const auto& [control, isOn] : enabled)
+            if (isOn) on << QLatin1String(kNames[int(control)]);
+        return on.join(QLatin1Char(' '));
+    }
+
+    std::map<TransportControl, bool> enabled;
+    std::function<void()> onLimitMessage;
+
+private:
+    QStringList& m_log;
+};
+
+}  // namespace tonkelin::test
