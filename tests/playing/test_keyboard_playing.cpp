@@ -339,9 +339,8 @@ void KeyboardPlayingTest::chordAndReleaseOfItsMiddleNote() {
     QCOMPARE(t.sent(), (std::vector<std::uint32_t>{on(60), on(64), on(67), off(64)}));
     QCOMPARE(t.app->keyboard().keyState.text(), heldPositions({1, 8}));
     QCOMPARE(keyColours(f), coloursWithRed({12, 19}));
-    // The check panel shows exactly the heads of Z and B.
+    // The panel shows exactly the heads of Z and B.
     COMPARE_STAFF(t, staffWith({12, 19}));
-    QVERIFY(staffWith({12, 19}) != staffWith({12, 16, 19}));
 }
 
 void KeyboardPlayingTest::recordsTheNoteSent_data() {

@@ -165,43 +165,46 @@ void PlaybackTest::playAlongIsHeardNotRecorded() {
     QCOMPARE(r.take().lines(), take);
 }
 
+// Uses a control of the window while the take plays; then checks its value.
+using UseControl = void (*)(TestApp& t);
+Q_DECLARE_METATYPE(UseControl)
+
 void PlaybackTest::controlsDuringPlayback_data() {
-    QTest::addColumn<QString>("control");
+    QTest::addColumn<UseControl>("use");
+    QTest::addColumn<UseControl>("check");
     QTest::addColumn<QStringList>("sent");
     const std::uint32_t p = kPlayTick;
     // A new instrument sounds from the next line on.
-    QTest::newRow("instrument list") << "Combo1"
+    QTest::newRow("instrument list") << UseControl([](TestApp& t) {
+        QComboBox* list = t.form().Combo1();
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Down);
+    }) << UseControl([](TestApp& t) { QCOMPARE(t.form().Combo1()->currentIndex(), 1); })
                                      << (QStringList{onAt(60, p + 100), offAt(60, p + 200),
                                                      "program 1 @" + QString::number(p + 250),
                                                      onAt(62, p + 300), offAt(62, p + 400)} +
                                          allOffAt(p + 400));
     // The take holds the notes as they were sent: no transposition.
-    QTest::newRow("bass clef") << "Check1"
+    QTest::newRow("bass clef") << UseControl([](TestApp& t) {
+        t.click(t.form().Check1());
+    }) << UseControl([](TestApp& t) { QCOMPARE(t.form().Check1()->value(), 1); })
                                << (QStringList{onAt(60, p + 100), offAt(60, p + 200),
                                                onAt(62, p + 300), offAt(62, p + 400)} +
                                    allOffAt(p + 400));
 }
 
 void PlaybackTest::controlsDuringPlayback() {
-    QFETCH(QString, control);
+    QFETCH(UseControl, use);
+    QFETCH(UseControl, check);
     QFETCH(QStringList, sent);
     TestApp t;
-    Form1& f = t.form();
     recordTake(t, "+Z@100 -Z@200 +X@300 -X@400");
     t.yield.onYield = [&](std::uint32_t now) {
-        if (now != kPlayTick + 250) return;
-        if (control == "Combo1") {
-            QComboBox* list = f.Combo1();
-            list->setFocus();
-            QTest::keyClick(list, Qt::Key_Down);
-        } else {
-            t.click(f.Check1());
-        }
+        if (now == kPlayTick + 250) use(t);
     };
     play(t, kPlayTick);
     QCOMPARE(stampedMessages(t.capture), sent);
-    if (control == "Combo1") QCOMPARE(f.Combo1()->currentIndex(), 1);
-    if (control == "Check1") QCOMPARE(f.Check1()->value(), 1);
+    check(t);
 }
 
 // The window closes inside a yield: the playback returns from it at once, sends nothing to

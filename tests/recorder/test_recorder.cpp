@@ -2,6 +2,7 @@
 // writes, the stop, and the take limit with its message box.
 #include <QMessageBox>
 #include <QTest>
+#include <functional>
 
 #include "recorder/take.h"
 #include "tests/recorder/recorder_test_util.h"
@@ -27,53 +28,55 @@ private slots:
     void takeLimit();
 };
 
+// Brings the program into a state and calls look() there.
+using Reach = void (*)(TestApp& t, const std::function<void()>& look);
+Q_DECLARE_METATYPE(Reach)
+
 void RecorderTest::enabledControls_data() {
-    QTest::addColumn<QString>("state");
+    QTest::addColumn<Reach>("reach");
     QTest::addColumn<int>("recMode");
     QTest::addColumn<QString>("enabled");
-    QTest::newRow("at start") << "start" << 0 << kIdleEmpty;
-    QTest::newRow("recording") << "recording" << 1 << kRecordingControls;
-    QTest::newRow("idle, take empty") << "idle empty" << 0 << kIdleEmpty;
-    QTest::newRow("idle, take not empty") << "idle take" << 0 << kIdleWithTake;
-    QTest::newRow("playing") << "playing" << 2 << kPlayingControls;
+    QTest::newRow("at start") << Reach([](TestApp&, const std::function<void()>& look) { look(); })
+                              << 0 << kIdleEmpty;
+    QTest::newRow("recording") << Reach([](TestApp& t, const std::function<void()>& look) {
+        t.click(t.form().Command2(0));
+        look();
+    }) << 1 << kRecordingControls;
+    QTest::newRow("idle, take empty") << Reach([](TestApp& t, const std::function<void()>& look) {
+        recordTake(t, QString());
+        look();
+    }) << 0 << kIdleEmpty;
+    QTest::newRow("idle, take not empty")
+        << Reach([](TestApp& t, const std::function<void()>& look) {
+               recordTake(t, "+Z@10 -Z@20");
+               look();
+           })
+        << 0 << kIdleWithTake;
+    QTest::newRow("playing") << Reach([](TestApp& t, const std::function<void()>& look) {
+        recordTake(t, "+Z@10 -Z@20");
+        // The first wait for the line at 10 ms.
+        t.yield.onYield = [&t, look](std::uint32_t) {
+            if (t.yield.yields == 1) look();
+        };
+        t.click(t.form().Command2(2));
+        QCOMPARE(t.yield.yields, 20);
+    }) << 2 << kPlayingControls;
 }
 
 void RecorderTest::enabledControls() {
-    QFETCH(QString, state);
+    QFETCH(Reach, reach);
     QFETCH(int, recMode);
     QFETCH(QString, enabled);
     TestApp t;
     Form1& f = t.form();
-    Recorder& r = t.app->recorder();
-    QString seen;
-    int seenMode = -1;
-    if (state == "start") {
-        seen = enabledControlNames(f);
-        seenMode = r.recMode;
-    } else if (state == "recording") {
-        t.click(f.Command2(0));
-        seen = enabledControlNames(f);
-        seenMode = r.recMode;
-    } else if (state == "idle empty") {
-        recordTake(t, QString());
-        seen = enabledControlNames(f);
-        seenMode = r.recMode;
-    } else if (state == "idle take") {
-        recordTake(t, "+Z@10 -Z@20");
-        seen = enabledControlNames(f);
-        seenMode = r.recMode;
-    } else if (state == "playing") {
-        recordTake(t, "+Z@10 -Z@20");
-        t.yield.onYield = [&](std::uint32_t) {
-            if (!seen.isEmpty()) return;
-            seen = enabledControlNames(f);
-            seenMode = r.recMode;
-        };
-        t.click(f.Command2(2));
-        QCOMPARE(t.yield.yields, 20);
-    }
-    QCOMPARE(seen, enabled);
-    QCOMPARE(seenMode, recMode);
+    QStringList seen;
+    QList<int> seenModes;
+    reach(t, [&] {
+        seen << enabledControlNames(f);
+        seenModes << t.app->recorder().recMode;
+    });
+    QCOMPARE(seen, QStringList{enabled});
+    QCOMPARE(seenModes, QList<int>{recMode});
     // The keys and the picture boxes are never disabled.
     for (int i = 0; i < 48; ++i) QVERIFY(f.Command1(i)->isEnabled());
     QVERIFY(f.Picture1()->isEnabled());

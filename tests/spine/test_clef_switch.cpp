@@ -40,6 +40,7 @@ void ClefSwitchTest::startupShowsTrebleClef() {
 void ClefSwitchTest::clicksSwapClefAndMoveMarker() {
     TestApp t;
     Form1& f = t.form();
+    QCOMPARE(f.Command1(12)->caption(), kFullWidthDot);
     t.mouseDown(30);  // a head on the panel
     QVERIFY(f.Picture3()->image() != clefPanel(f, 0));
 
@@ -56,7 +57,6 @@ void ClefSwitchTest::clicksSwapClefAndMoveMarker() {
     QCOMPARE(f.Picture3()->image(), clefPanel(f, 0));
     // Back on middle C, now with the half-width dot.
     QCOMPARE(f.Command1(12)->caption(), kHalfWidthDot);
-    QVERIFY(f.Command1(12)->caption() != kFullWidthDot);
     QCOMPARE(f.Command1(24)->caption(), QString());
 }
 
@@ -71,13 +71,11 @@ void ClefSwitchTest::switchSendsNothingAndKeepsHeldKeys() {
     QCOMPARE(t.form().Command1(12)->backColor(), kRed);
     // The held key's head comes back at its bass-clef place with the next new press.
     t.pressKey(Qt::Key_C);
-    QImage expected = clefPanel(t.form(), 1);
     StaffView reference(t.form().Picture2());
     reference.PaintClef(1);
     reference.DrawNoteHead(12, 1, 0);
     reference.DrawNoteHead(16, 1, 0);
     QCOMPARE(t.form().Picture3()->image(), reference.image());
-    QVERIFY(reference.image() != expected);
 }
 
 void ClefSwitchTest::keysAreNamedByTheNotesTheyPlay() {

@@ -4,7 +4,6 @@
 #include <QTest>
 
 #include "tests/support/test_app.h"
-#include "ui/instrument_names.h"
 #include "ui/layout.h"
 
 using namespace tonkelin;
@@ -75,50 +74,49 @@ void WindowTest::windowFrame() {
              qPrintable(QString("off by %1,%2").arg(off.x()).arg(off.y())));
 }
 
+using ControlOf = QWidget* (*)(Form1&);
+Q_DECLARE_METATYPE(ControlOf)
+
 void WindowTest::controls_data() {
-    QTest::addColumn<QString>("name");
+    QTest::addColumn<ControlOf>("control");
     QTest::addColumn<QRect>("rect");
     QTest::addColumn<bool>("enabled");
-    QTest::addColumn<bool>("checked");
-    QTest::newRow("Picture3") << "Picture3" << QRect(2, 2, 52, 93) << true << false;
-    QTest::newRow("Picture1") << "Picture1" << QRect(58, 2, 564, 63) << true << false;
-    QTest::newRow("Check1") << "Check1" << QRect(58, 68, 27, 27) << true << false;
-    QTest::newRow("Check2") << "Check2" << QRect(88, 68, 27, 27) << true << false;
-    QTest::newRow("Combo1") << "Combo1" << QRect(128, 72, 172, 20) << true << false;
-    QTest::newRow("Command2(0)") << "Command2(0)" << QRect(312, 68, 27, 27) << true << false;
-    QTest::newRow("Command2(1)") << "Command2(1)" << QRect(341, 68, 27, 27) << false << false;
-    QTest::newRow("Command2(2)") << "Command2(2)" << QRect(370, 68, 27, 27) << false << false;
-    QTest::newRow("Check3") << "Check3" << QRect(595, 68, 27, 27) << true << false;
+    auto row = [](const char* name, ControlOf control, QRect rect, bool enabled) {
+        QTest::newRow(name) << control << rect << enabled;
+    };
+    row(
+        "Picture3", [](Form1& f) -> QWidget* { return f.Picture3(); }, {2, 2, 52, 93}, true);
+    row(
+        "Picture1", [](Form1& f) -> QWidget* { return f.Picture1(); }, {58, 2, 564, 63}, true);
+    row(
+        "Check1", [](Form1& f) -> QWidget* { return f.Check1(); }, {58, 68, 27, 27}, true);
+    row(
+        "Check2", [](Form1& f) -> QWidget* { return f.Check2(); }, {88, 68, 27, 27}, true);
+    row(
+        "Combo1", [](Form1& f) -> QWidget* { return f.Combo1(); }, {128, 72, 172, 20}, true);
+    row(
+        "Command2(0)", [](Form1& f) -> QWidget* { return f.Command2(0); }, {312, 68, 27, 27}, true);
+    row(
+        "Command2(1)", [](Form1& f) -> QWidget* { return f.Command2(1); }, {341, 68, 27, 27},
+        false);
+    row(
+        "Command2(2)", [](Form1& f) -> QWidget* { return f.Command2(2); }, {370, 68, 27, 27},
+        false);
+    row(
+        "Check3", [](Form1& f) -> QWidget* { return f.Check3(); }, {595, 68, 27, 27}, true);
 }
-
-namespace {
-
-QWidget* control(Form1& f, const QString& name) {
-    if (name == "Picture3") return f.Picture3();
-    if (name == "Picture1") return f.Picture1();
-    if (name == "Check1") return f.Check1();
-    if (name == "Check2") return f.Check2();
-    if (name == "Check3") return f.Check3();
-    if (name == "Combo1") return f.Combo1();
-    for (int i = 0; i < 3; ++i)
-        if (name == QStringLiteral("Command2(%1)").arg(i)) return f.Command2(i);
-    return nullptr;
-}
-
-}  // namespace
 
 void WindowTest::controls() {
-    QFETCH(QString, name);
+    QFETCH(ControlOf, control);
     QFETCH(QRect, rect);
     QFETCH(bool, enabled);
-    QFETCH(bool, checked);
     TestApp t;
-    QWidget* w = control(t.form(), name);
-    QVERIFY(w);
+    QWidget* w = control(t.form());
     QCOMPARE(geometryIn(w, &t.form()), rect);
     QCOMPARE(w->isEnabled(), enabled);
     QVERIFY(w->isVisible());
-    if (auto* b = qobject_cast<QAbstractButton*>(w)) QCOMPARE(b->isChecked(), checked);
+    // The three toggles start up.
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) QVERIFY(!b->isChecked());
     QCOMPARE(t.form().Check3()->toolTip(), QString::fromUtf8("常に手前に表示"));
 }
 
@@ -174,18 +172,145 @@ void WindowTest::middleCMarkerOnly() {
     }
 }
 
+// The 128 General MIDI programs as the list shows them, letter for letter.
+const QStringList kInstrumentTexts = {
+    "Acoustic Grand Piano",
+    "Bright Acoustic Piano",
+    "Electric Grand Piano",
+    "Honkey-tonk Piano",
+    "Electric Piano1",
+    "Electric Piano2",
+    "Harpsichord",
+    "Clavi",
+    "Celesta",
+    "Glockenspiel",
+    "Music Box",
+    "Vibraphone",
+    "Marinmba",
+    "Xylophone",
+    "Tubular Bells",
+    "Dulcimer",
+    "Drawbar Organ",
+    "Percussive Organ",
+    "Rock Organ",
+    "Church Organ",
+    "Reed Organ",
+    "Accordion",
+    "Harmonica",
+    "Tango Accordion",
+    "Acoustic Guitar(nylon)",
+    "Acoustic Guitar(steel)",
+    "Electric Guitar(jazz)",
+    "Electric Guitar(clean)",
+    "Electric Guitar(muted)",
+    "Overdriven Guitar",
+    "Distortion Guitar",
+    "Guitar harmonics",
+    "Acoustic Bass",
+    "Electric Bass(finger)",
+    "Electric Bass(pick)",
+    "Fretless Bass",
+    "Slap Bass1",
+    "Slap Bass2",
+    "Synth Bass1",
+    "Synth Bass2",
+    "Violin",
+    "Viola",
+    "Cello",
+    "Contrabass",
+    "Tremolo Strings",
+    "Pizzicato Strings",
+    "Orchestral Harp",
+    "Timpani",
+    "String Emsemble1",
+    "String Emsemble2",
+    "Synth String1",
+    "Synth String2",
+    "Choir Aahs",
+    "Voice Oohs",
+    "Synth Vox",
+    "Orchestra Hit",
+    "Trumpet",
+    "Trombone",
+    "Tuba",
+    "Muted Trumpet",
+    "French Horn",
+    "Brass Section",
+    "Synth Brass1",
+    "Synth Brass2",
+    "Soprano Sax",
+    "Alto Sax",
+    "Tenor Sax",
+    "Baritone Sax",
+    "Oboe",
+    "English Horn",
+    "Bassoon",
+    "Clarinet",
+    "Piccolo",
+    "Flute",
+    "Recorder",
+    "Pan Flute",
+    "Blown Bottle",
+    "Shakuhachi",
+    "Whistle",
+    "Ocarina",
+    "Lead1(square)",
+    "Lead2(sawtooth)",
+    "Lead3(calliope)",
+    "Lead4(chiff)",
+    "Lead5(charang)",
+    "Lead6(voice)",
+    "Lead7(fifths)",
+    "Lead8(bass + lead)",
+    "Pad1(new age)",
+    "Pad2(warm)",
+    "Pad3(polysynth)",
+    "Pad4(choir)",
+    "Pad5(bowed)",
+    "Pad6(metallic)",
+    "Pad7(halo)",
+    "Pad8(sweep)",
+    "Fx1(rain)",
+    "Fx2(soundtrack)",
+    "Fx3(crystal)",
+    "Fx4(atmosphere)",
+    "Fx5(brightness)",
+    "Fx6(goblins)",
+    "Fx7(echoes)",
+    "Fx8(sci-fi)",
+    "Sitar",
+    "Banjo",
+    "Shamisen",
+    "Koto",
+    "Kalimba",
+    "Bag pipe",
+    "Fiddle",
+    "Shanai",
+    "Tinkle Bell",
+    "Agogo",
+    "Steel Drums",
+    "Woodblock",
+    "Taiko",
+    "MelodicTom",
+    "Synth Drum",
+    "Reverse Cymbal",
+    "Guitar Fret Noise",
+    "Breath Noise",
+    "Seashore",
+    "Bird Tweet",
+    "Telephone Ring",
+    "Helicopter",
+    "Applause",
+    "Gunshot",
+};
+
 void WindowTest::instrumentTexts() {
     TestApp t;
     QComboBox* list = t.form().Combo1();
-    QCOMPARE(list->count(), 128);
     QVERIFY(!list->isEditable());
-    for (int i = 0; i < 128; ++i)
-        QCOMPARE(list->itemText(i), QString::fromLatin1(kInstrumentNames[i]));
-    QCOMPARE(list->itemText(3), QStringLiteral("Honkey-tonk Piano"));
-    QCOMPARE(list->itemText(12), QStringLiteral("Marinmba"));
-    QCOMPARE(list->itemText(48), QStringLiteral("String Emsemble1"));
-    QCOMPARE(list->itemText(87), QStringLiteral("Lead8(bass + lead)"));
-    QCOMPARE(list->itemText(127), QStringLiteral("Gunshot"));
+    QStringList shown;
+    for (int i = 0; i < list->count(); ++i) shown << list->itemText(i);
+    QCOMPARE(shown, kInstrumentTexts);
 }
 
 void WindowTest::instrumentChoiceSendsProgramChange_data() {
@@ -286,9 +411,8 @@ void WindowTest::keepOnTopKeepsPlaceAndSize() {
     const QRect before = f.frameGeometry();
     t.click(f.Check3());
     QCOMPARE(f.Check3()->value(), 1);
-    QVERIFY(t.placement.isTopmost(&f));
     t.click(f.Check3());
-    QVERIFY(!t.placement.isTopmost(&f));
+    QCOMPARE(f.Check3()->value(), 0);
     QCOMPARE(t.placement.calls.size(), size_t(2));
     QCOMPARE(t.placement.calls[0].insertAfter, HWND_TOPMOST);
     QCOMPARE(t.placement.calls[1].insertAfter, HWND_NOTOPMOST);
@@ -297,7 +421,7 @@ void WindowTest::keepOnTopKeepsPlaceAndSize() {
         QCOMPARE(call.flags, 0u);
     }
     QCOMPARE(f.frameGeometry(), before);
-    QVERIFY(t.sent().size() == 1);  // only start-up's program change
+    QCOMPARE(t.sent(), std::vector<std::uint32_t>{0x000000C0u});  // only start-up's program
 }
 
 void WindowTest::noDeviceRunsSilently() {
