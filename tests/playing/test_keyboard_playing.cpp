@@ -457,26 +457,31 @@ void KeyboardPlayingTest::releaseLineHasTheNoteSwitchedOff() {
     QCOMPARE(takeLines(t), QStringList{"00000321 060 S"});
 }
 
+// Moves the keyboard focus to a control other than the key buttons and returns it.
+using FocusElsewhere = QWidget* (*)(TestApp& t);
+Q_DECLARE_METATYPE(FocusElsewhere)
+
 void KeyboardPlayingTest::releaseWithTheFocusElsewhere_data() {
-    QTest::addColumn<QString>("control");
-    QTest::newRow("Check3") << "Check3";
-    QTest::newRow("Combo1") << "Combo1";
+    QTest::addColumn<FocusElsewhere>("focusElsewhere");
+    QTest::newRow("Check3, clicked") << FocusElsewhere([](TestApp& t) -> QWidget* {
+        t.click(t.form().Check3());
+        return t.form().Check3();
+    });
+    QTest::newRow("Combo1, reached by Tab") << FocusElsewhere([](TestApp& t) -> QWidget* {
+        t.form().Combo1()->setFocus(Qt::TabFocusReason);
+        return t.form().Combo1();
+    });
 }
 
 void KeyboardPlayingTest::releaseWithTheFocusElsewhere() {
-    QFETCH(QString, control);
+    QFETCH(FocusElsewhere, focusElsewhere);
     TestApp t;
     Form1& f = t.form();
     t.capture.clear();
     t.pressKey(Qt::Key_Z);
     t.pressKey(Qt::Key_L);
-    if (control == "Check3") {
-        t.click(f.Check3());
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.Check3()));
-    } else {
-        f.Combo1()->setFocus(Qt::TabFocusReason);
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.Combo1()));
-    }
+    QWidget* control = focusElsewhere(t);
+    QCOMPARE(QApplication::focusWidget(), control);
     QWidget* elsewhere = QApplication::focusWidget();
 
     t.releaseKey(Qt::Key_Z);

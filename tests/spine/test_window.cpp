@@ -124,14 +124,16 @@ void WindowTest::keys_data() {
     QTest::addColumn<int>("index");
     QTest::addColumn<QRect>("rect");
     QTest::addColumn<QColor>("colour");
-    int white = 0;
+    // Left edges in pixels: the white keys 20 apart, each black key 12 right of the white
+    // key below it. One octave is 140 pixels.
+    const int lefts[12] = {0, 12, 20, 32, 40, 60, 72, 80, 92, 100, 112, 120};
+    const bool black[12] = {false, true,  false, true,  false, false,
+                            true,  false, true,  false, true,  false};
     for (int i = 0; i < 48; ++i) {
-        const int p = i % 12;
-        const bool black = p == 1 || p == 3 || p == 6 || p == 8 || p == 10;
-        const QRect r =
-            black ? QRect(20 * (white - 1) + 12, 0, 16, 40) : QRect(20 * white, 0, 20, 59);
-        if (!black) ++white;
-        QTest::addRow("Command1(%d)", i) << i << r << (black ? kBlack : kWhite);
+        const int left = 140 * (i / 12) + lefts[i % 12];
+        const bool b = black[i % 12];
+        QTest::addRow("Command1(%d)", i)
+            << i << (b ? QRect(left, 0, 16, 40) : QRect(left, 0, 20, 59)) << (b ? kBlack : kWhite);
     }
 }
 
