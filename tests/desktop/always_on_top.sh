@@ -5,27 +5,39 @@
 set -euo pipefail
 program=$1
 source "$(dirname "$0")/x_session.sh"
-require_tools Xvfb openbox xdotool xprop xmessage
+require_tools Xvfb openbox xdotool xprop xwininfo xmessage
 start_xvfb 1024x600
 export XDG_CONFIG_HOME=$work HOME=$work
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
+wait_for 30 window_manager_runs || { echo "FAIL: Openbox did not start"; cat "$work/openbox.log"; exit 1; }
 start_program "$program"
 
 passes=0
 failures=0
 # check NAME COMMAND...: the window manager works on its own time, so the state may take a
-# moment to show; it must within three seconds.
+# moment to show; it must within fifteen seconds.
 check() {
     local name=$1
     shift
-    for _ in $(seq 30); do
-        if "$@"; then passes=$((passes + 1)); return; fi
-        sleep 0.1
+    if wait_for 15 "$@"; then
+        passes=$((passes + 1))
+    else
+        echo "FAIL: $name"
+        failures=$((failures + 1))
+    fi
+}
+active_window() { xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | sed -n 's/.*# \(0x[0-9a-fA-F]*\).*/\1/p'; }
+is_active() { local a; a=$(active_window); [ -n "$a" ] && [ "$((a))" = "$(($1))" ]; }
+# activate WINDOW: asks the window manager to activate it, again now and then, until it is the
+# active window. Openbox raises a window as it activates it.
+activate() {
+    local deadline=$(( $(now_ms) + 20000 ))
+    while ! is_active "$1"; do
+        [ "$(now_ms)" -lt "$deadline" ] || { echo "FAIL: window $1 was never activated"; exit 1; }
+        xdotool windowactivate "$1" 2>/dev/null || true
+        wait_for 2 is_active "$1" || true
     done
-    echo "FAIL: $name"
-    failures=$((failures + 1))
 }
 geometry() { xdotool getwindowgeometry "$window" | tail -n 2 | tr -s ' ' | tr '\n' ' '; }
 above() { xprop -id "$window" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE; }
@@ -45,7 +57,7 @@ stacked_over() {
     done
     [ "$pos_a" -gt "$pos_b" ] && [ "$pos_b" -ge 0 ]
 }
-same() { [ "$1" = "$2" ]; }
+unmoved() { [ "$(geometry)" = "$before" ]; }
 visible() { xdotool search --onlyvisible --name '^Tonkelin v1\.02$' | grep -qx "$window"; }
 
 before=$(geometry)
@@ -55,31 +67,27 @@ check "ordinary at start" not_above
 eval "$(xdotool getwindowgeometry --shell "$window")"
 xmessage -geometry 500x200+$((X - 20))+$((Y - 20)) "another application" &
 pids+=($!)
-other=$(timeout 10 xdotool search --sync --onlyvisible --name '^xmessage$' | head -n 1)
-xdotool windowactivate --sync "$other" 2>/dev/null || true
-sleep 0.5
+other=$(timeout 60 xdotool search --sync --onlyvisible --name '^xmessage$' | head -n 1) || true
+[ -n "$other" ] || { echo "FAIL: the other window did not appear"; exit 1; }
+activate "$other"
 check "the other window covers ours" stacked_over "$other" "$window"
 
 # Always on top: a click on the button at the window's bottom right.
-xdotool windowactivate --sync "$window" 2>/dev/null || true
+activate "$window"
 xdotool mousemove --window "$window" 608 81 click 1
-sleep 0.5
 check "topmost after the click" above
-xdotool windowactivate --sync "$other" 2>/dev/null || true
-sleep 0.5
+activate "$other"
 check "stays in front of the active window" stacked_over "$window" "$other"
-check "same place and size" same "$(geometry)" "$before"
+check "same place and size" unmoved
 check "same window, still shown" visible
 
 # Up again: the other application can cover it.
-xdotool windowactivate --sync "$window" 2>/dev/null || true
+activate "$window"
 xdotool mousemove --window "$window" 608 81 click 1
-sleep 0.5
 check "ordinary again" not_above
-xdotool windowactivate --sync "$other" 2>/dev/null || true
-sleep 0.5
+activate "$other"
 check "covered again" stacked_over "$other" "$window"
-check "same place and size at the end" same "$(geometry)" "$before"
+check "same place and size at the end" unmoved
 
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]

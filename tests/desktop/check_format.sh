@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$1"
 command -v clang-format >/dev/null || { echo "SKIP: clang-format is not installed"; exit 77; }
-command -v git >/dev/null && [ -d .git ] || { echo "SKIP: not a git checkout"; exit 77; }
+command -v git >/dev/null && git rev-parse --is-inside-work-tree >/dev/null 2>&1 || { echo "SKIP: not a git checkout"; exit 77; }
 bad=0
 while IFS= read -r file; do
     clang-format --dry-run --Werror "$file" >/dev/null 2>&1 || { echo "not formatted: $file"; bad=1; }

@@ -1,5 +1,6 @@
 # Shared by the real-window tests: a scratch folder, background processes stopped by PID on
 # exit, an Xvfb of their own on a display it picks itself, and the program started on it.
+# Everything waits for what it needs to see, with limits meant for a busy machine.
 # Sourced; needs `set -euo pipefail` in the caller.
 
 require_tools() {
@@ -17,23 +18,55 @@ cleanup() {
 }
 trap cleanup EXIT
 
+now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+
+# wait_for SECONDS COMMAND...: runs COMMAND until it succeeds; fails once SECONDS have passed.
+wait_for() {
+    local deadline=$(( $(now_ms) + $1 * 1000 ))
+    shift
+    until "$@"; do
+        [ "$(now_ms)" -lt "$deadline" ] || return 1
+        sleep 0.05
+    done
+}
+
 # start_xvfb WIDTHxHEIGHT: Xvfb tells the display number it chose on a file descriptor.
 start_xvfb() {
     Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
     pids+=($!)
-    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-    [ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+    wait_for 30 test -s "$work/display" || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
     export DISPLAY=:$(head -n 1 "$work/display")
     export XDG_RUNTIME_DIR=$work
-    for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+    wait_for 30 xdotool getmouselocation >/dev/null 2>&1 || { echo "FAIL: Xvfb takes no clients"; exit 1; }
 }
 
-# start_program PATH: runs the program on the X server and sets $window to its window's id.
+window_manager_runs() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window; }
+
+# Whether $window is shown, and managed by the window manager when one runs.
+window_ready() {
+    xwininfo -id "$window" 2>/dev/null | grep -q 'Map State: IsViewable' || return 1
+    window_manager_runs || return 0
+    xprop -id "$window" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '='
+}
+
+# Whether $window keeps its place and size for a moment: the program and the window manager
+# are done placing it.
+window_settled() {
+    local before after
+    before=$(xwininfo -id "$window" 2>/dev/null | grep -E 'Absolute|Width|Height') || return 1
+    sleep 0.3
+    after=$(xwininfo -id "$window" 2>/dev/null | grep -E 'Absolute|Width|Height') || return 1
+    [ "$before" = "$after" ]
+}
+
+# start_program PATH: runs the program on the X server and sets $window to its window's id
+# once the window is shown and settled in its place.
 start_program() {
     export QT_QPA_PLATFORM=xcb QT_LOGGING_RULES="qt.*=false" JACK_NO_START_SERVER=1
     "$1" >"$work/program.log" 2>&1 &
     pids+=($!)
-    window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Tonkelin v1\.02$' | head -n 1)
+    window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Tonkelin v1\.02$' | head -n 1) || true
     [ -n "$window" ] || { echo "FAIL: the window did not appear"; cat "$work/program.log"; exit 1; }
-    sleep 0.5
+    wait_for 30 window_ready || { echo "FAIL: the window was not shown"; exit 1; }
+    wait_for 30 window_settled || { echo "FAIL: the window does not keep its place"; exit 1; }
 }

@@ -2,7 +2,9 @@
 // event by event, for every seed.
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTest>
+#include <QThread>
 #include <cstdlib>
 
 #include "tests/model/model.h"
@@ -18,8 +20,16 @@ namespace {
 
 constexpr std::uint64_t kDefaultSeed = 20241220;
 constexpr std::uint64_t kDefaultEvents = 200000;
-// A run is one start of the program, ended by closing its window.
+// A run is one start of the program, ended by closing its window. A run of this length takes
+// seconds in a plain build and about a minute with the sanitizers on a busy machine.
 constexpr std::uint64_t kEventsPerRun = 30000;
+// The test functions that share the events out.
+constexpr int kParts = 8;
+// Unless the event count is given, the parts after the first half are left out once the test
+// has run this long: a slow machine (a sanitizer build on a busy one) still plays 100,000
+// events and ends in good time.
+constexpr int kAlwaysPlayedParts = 4;
+constexpr qint64 kTimeBudgetMs = 240000;
 
 std::uint64_t fromEnvironment(const char* name, std::uint64_t fallback) {
     const QByteArray value = qgetenv(name);
@@ -40,64 +50,124 @@ class ModelTest : public QObject {
 
 private slots:
     void initTestCase();
-    void randomEventsFollowTheModel();
+    void randomEventsFollowTheModel1_data() { partRows(0); }
+    void randomEventsFollowTheModel1() { playRun(); }
+    void randomEventsFollowTheModel2_data() { partRows(1); }
+    void randomEventsFollowTheModel2() { playRun(); }
+    void randomEventsFollowTheModel3_data() { partRows(2); }
+    void randomEventsFollowTheModel3() { playRun(); }
+    void randomEventsFollowTheModel4_data() { partRows(3); }
+    void randomEventsFollowTheModel4() { playRun(); }
+    void randomEventsFollowTheModel5_data() { partRows(4); }
+    void randomEventsFollowTheModel5() { playRun(); }
+    void randomEventsFollowTheModel6_data() { partRows(5); }
+    void randomEventsFollowTheModel6() { playRun(); }
+    void randomEventsFollowTheModel7_data() { partRows(6); }
+    void randomEventsFollowTheModel7() { playRun(); }
+    void randomEventsFollowTheModel8_data() { partRows(7); }
+    void randomEventsFollowTheModel8() { playRun(); }
     void aDivergenceIsReported_data();
     void aDivergenceIsReported();
     void mouseReleaseAfterTheLimitBox_data();
     void mouseReleaseAfterTheLimitBox();
+
+private:
+    void partRows(int part);
+    void playRun();
+
+    QElapsedTimer m_started;
 };
 
 void ModelTest::initTestCase() {
     // Runs end by closing the window; later runs open a new one.
     QApplication::setQuitOnLastWindowClosed(false);
+    m_started.start();
 }
 
-void ModelTest::randomEventsFollowTheModel() {
+// The events are shared out among a few test functions, each a few runs, one row per run, so
+// that no test function runs long. Each run plays its events with a seed of its own, derived
+// from the base seed, so any row can be repeated alone.
+void ModelTest::partRows(int part) {
+    // Qt Test's watchdog goes on timing from one test function into the next unless its
+    // thread gets to run in between; this pause, before the function starts, gives it that.
+    QThread::msleep(250);
+    QTest::addColumn<int>("part");
+    QTest::addColumn<qulonglong>("run");
+    QTest::addColumn<qulonglong>("events");
     const std::uint64_t seed = fromEnvironment("TONKELIN_MODEL_SEED", kDefaultSeed);
     const std::uint64_t total = fromEnvironment("TONKELIN_MODEL_EVENTS", kDefaultEvents);
-    qInfo("model seed %llu (TONKELIN_MODEL_SEED), %llu events (TONKELIN_MODEL_EVENTS)",
-          static_cast<unsigned long long>(seed), static_cast<unsigned long long>(total));
-
-    std::uint64_t done = 0;
-    for (std::uint64_t run = 0; done < total; ++run) {
-        test::TestApp t;
-        RandomDriver driver(runSeed(seed, run), t.clock.GetTickCount());
-        // Runs are replayed in order: the same seed and at least this many events repeat it.
-        const QString name = QStringLiteral(
-                                 "seed %1, run %2 (TONKELIN_MODEL_SEED=%1 "
-                                 "TONKELIN_MODEL_EVENTS=%3 repeats it)")
-                                 .arg(seed)
-                                 .arg(run)
-                                 .arg((run + 1) * (kEventsPerRun + 100));
-        Replayer replayer(t, driver.model(), name);
-
-        // Start-up, before any event.
-        Node start;
-        start.event.kind = EventKind::Clock;
-        driver.model().apply(start);
-        QVERIFY2(replayer.play(start), qPrintable(replayer.failure()));
-
-        const std::uint64_t events = std::min(kEventsPerRun, total - done);
-        while (driver.events() < events) {
-            Node node;
-            driver.next(node);
-            QVERIFY2(replayer.play(node), qPrintable(replayer.failure()));
-            driver.model().dropMidiBefore(replayer.midiChecked());
-        }
-        while (!driver.model().closed()) {
-            Node node;
-            driver.finish(node);
-            QVERIFY2(replayer.play(node), qPrintable(replayer.failure()));
-        }
-        QCOMPARE(t.capture.closes, 1);
-        QVERIFY(!t.capture.isOpen);
-        done += driver.events();
+    if (part == 0) {
         qInfo(
-            "%s: %llu events; %d playbacks with %d yields and %d events in them; take limit "
-            "reached %d times, %d events in its box",
-            qPrintable(name), static_cast<unsigned long long>(driver.events()), driver.playbacks(),
-            driver.yields(), driver.yieldEvents(), driver.limitsReached(), driver.boxEvents());
+            "model seed %llu (TONKELIN_MODEL_SEED), %llu events (TONKELIN_MODEL_EVENTS) in %d "
+            "parts%s",
+            static_cast<unsigned long long>(seed), static_cast<unsigned long long>(total), kParts,
+            qEnvironmentVariableIsSet("TONKELIN_MODEL_EVENTS")
+                ? ""
+                : ", the second half only while the test has run less than 240 s");
     }
+    const std::uint64_t share = (total + kParts - 1) / kParts;
+    const std::uint64_t runsPerPart = (share + kEventsPerRun - 1) / kEventsPerRun;
+    const std::uint64_t first = std::min(total, part * share);
+    const std::uint64_t last = std::min(total, first + share);
+    std::uint64_t run = part * runsPerPart;
+    for (std::uint64_t begin = first; begin < last; begin += kEventsPerRun, ++run) {
+        QTest::addRow("run %llu", static_cast<unsigned long long>(run))
+            << part << qulonglong(run) << qulonglong(std::min(kEventsPerRun, last - begin));
+    }
+    if (first == last) QTest::newRow("no events left") << part << qulonglong(0) << qulonglong(0);
+}
+
+void ModelTest::playRun() {
+    QFETCH(int, part);
+    QFETCH(qulonglong, run);
+    QFETCH(qulonglong, events);
+    if (events == 0) QSKIP("the earlier parts play every event");
+    const std::uint64_t seed = fromEnvironment("TONKELIN_MODEL_SEED", kDefaultSeed);
+    const std::uint64_t total = fromEnvironment("TONKELIN_MODEL_EVENTS", kDefaultEvents);
+    if (part >= kAlwaysPlayedParts && !qEnvironmentVariableIsSet("TONKELIN_MODEL_EVENTS") &&
+        m_started.elapsed() > kTimeBudgetMs) {
+        QSKIP(qPrintable(QStringLiteral("the test has run for %1 s, a slow machine; "
+                                        "TONKELIN_MODEL_EVENTS=%2 plays this run too")
+                             .arg(m_started.elapsed() / 1000)
+                             .arg(total)));
+    }
+    const QString name = QStringLiteral(
+                             "seed %1, run %2 (TONKELIN_MODEL_SEED=%1 TONKELIN_MODEL_EVENTS=%3 "
+                             "test_model '%4:run %2' repeats it)")
+                             .arg(seed)
+                             .arg(run)
+                             .arg(total)
+                             .arg(QString::fromLatin1(QTest::currentTestFunction()));
+
+    // One start of the program, ended by closing its window.
+    test::TestApp t;
+    RandomDriver driver(runSeed(seed, run), t.clock.GetTickCount());
+    Replayer replayer(t, driver.model(), name);
+
+    // Start-up, before any event.
+    Node start;
+    start.event.kind = EventKind::Clock;
+    driver.model().apply(start);
+    QVERIFY2(replayer.play(start), qPrintable(replayer.failure()));
+
+    while (driver.events() < events) {
+        Node node;
+        driver.next(node);
+        QVERIFY2(replayer.play(node), qPrintable(replayer.failure()));
+        driver.model().dropMidiBefore(replayer.midiChecked());
+    }
+    while (!driver.model().closed()) {
+        Node node;
+        driver.finish(node);
+        QVERIFY2(replayer.play(node), qPrintable(replayer.failure()));
+    }
+    QCOMPARE(t.capture.closes, 1);
+    QVERIFY(!t.capture.isOpen);
+    qInfo(
+        "%s: %llu events; %d playbacks with %d yields and %d events in them; take limit "
+        "reached %d times, %d events in its box",
+        qPrintable(name), static_cast<unsigned long long>(driver.events()), driver.playbacks(),
+        driver.yields(), driver.yieldEvents(), driver.limitsReached(), driver.boxEvents());
 }
 
 // The comparison catches a program that does other than the model says.

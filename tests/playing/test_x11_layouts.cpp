@@ -28,6 +28,9 @@ namespace {
 
 constexpr char kRoleVariable[] = "TONKELIN_X11_ROLE";
 constexpr int kSkip = 77;
+// How long the test waits for the program or a tool to show what it waits for: far longer
+// than anything takes, even on a busy machine.
+constexpr int kPatienceMs = 30000;
 
 void printLine(const QByteArray& line) {
     std::fputs(line.constData(), stdout);
@@ -94,9 +97,11 @@ class X11LayoutsTest : public QObject {
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void init();
     void sameKeysPlayOnEveryLayout_data();
     void sameKeysPlayOnEveryLayout();
     void holdingAKeyRepeatsNoNote();
+    void aHeldKeySoundsOnceAcrossALayoutChange();
     void anotherApplicationTakingTheKeyboardReleasesHeldKeys();
 
 private:
@@ -107,9 +112,12 @@ private:
     bool run(const QString& program, const QStringList& args);
     bool xdotool(const QStringList& args) { return run(QStringLiteral("xdotool"), args); }
     bool focus(const QString& window);
-    // Reads the program's output until `count` MIDI messages have come, or a few seconds
-    // have passed.
+    // Reads the program's output until `count` MIDI messages have come, or half a minute has
+    // passed.
     std::vector<std::uint32_t> readMidi(std::size_t count);
+    // Reads the program's output until it has reported `count` key-downs in all, or half a
+    // minute has passed.
+    void readPresses(int count);
     void readOutput(int waitMs);
 
     QProcess m_xvfb;
@@ -138,11 +146,11 @@ QString X11LayoutsTest::startChild(QProcess& process, const char* role, QByteArr
     process.setProcessEnvironment(childEnvironment(role));
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.start(QCoreApplication::applicationFilePath(), {});
-    if (!process.waitForStarted(10000)) return {};
+    if (!process.waitForStarted(kPatienceMs)) return {};
     QByteArray out;
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < 20000 && process.state() == QProcess::Running) {
+    while (timer.elapsed() < kPatienceMs && process.state() == QProcess::Running) {
         process.waitForReadyRead(200);
         out += process.readAllStandardOutput();
         int start = 0;
@@ -163,7 +171,7 @@ bool X11LayoutsTest::run(const QString& program, const QStringList& args) {
     QProcess p;
     p.setProcessEnvironment(childEnvironment(nullptr));
     p.start(program, args);
-    if (!p.waitForFinished(20000)) {
+    if (!p.waitForFinished(kPatienceMs)) {
         p.kill();
         p.waitForFinished();
         return false;
@@ -196,12 +204,20 @@ void X11LayoutsTest::readOutput(int waitMs) {
 std::vector<std::uint32_t> X11LayoutsTest::readMidi(std::size_t count) {
     QElapsedTimer timer;
     timer.start();
-    while (m_midi.size() < count && timer.elapsed() < 8000 &&
+    while (m_midi.size() < count && timer.elapsed() < kPatienceMs &&
            m_program.state() == QProcess::Running)
         readOutput(50);
     std::vector<std::uint32_t> messages;
     messages.swap(m_midi);
     return messages;
+}
+
+void X11LayoutsTest::readPresses(int count) {
+    QElapsedTimer timer;
+    timer.start();
+    while (m_presses < count && timer.elapsed() < kPatienceMs &&
+           m_program.state() == QProcess::Running)
+        readOutput(50);
 }
 
 bool X11LayoutsTest::startXvfb(int display) {
@@ -213,11 +229,11 @@ bool X11LayoutsTest::startXvfb(int display) {
         {QStringLiteral(":%1").arg(display), QStringLiteral("-displayfd"), QStringLiteral("1"),
          QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x24"),
          QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-    if (!m_xvfb.waitForStarted(10000)) return false;
+    if (!m_xvfb.waitForStarted(kPatienceMs)) return false;
     QByteArray number;
     QElapsedTimer timer;
     timer.start();
-    while (!number.contains('\n') && timer.elapsed() < 20000 &&
+    while (!number.contains('\n') && timer.elapsed() < kPatienceMs &&
            m_xvfb.state() == QProcess::Running) {
         m_xvfb.waitForReadyRead(200);
         number += m_xvfb.readAllStandardOutput();
@@ -260,6 +276,12 @@ void X11LayoutsTest::cleanupTestCase() {
             p->waitForFinished(5000);
         }
     }
+}
+
+void X11LayoutsTest::init() {
+    // What a failed test left unread is not the next test's.
+    readOutput(0);
+    m_midi.clear();
 }
 
 void X11LayoutsTest::sameKeysPlayOnEveryLayout_data() {
@@ -314,10 +336,9 @@ void X11LayoutsTest::holdingAKeyRepeatsNoNote() {
     m_repeatReleases = 0;
     QVERIFY(xdotool({"keydown", "x"}));
     QCOMPARE(formatted(readMidi(1)), formatted({on(62)}));
-    // Longer than the server's delay before it repeats a held key.
-    QElapsedTimer held;
-    held.start();
-    while (held.elapsed() < 1500) readOutput(50);
+    // Held until the server has repeated it five times.
+    readPresses(6);
+    QVERIFY2(m_presses >= 6, qPrintable(QStringLiteral("%1 presses").arg(m_presses)));
     QVERIFY(xdotool({"keyup", "x"}));
     QVERIFY(xdotool({"key", "c"}));
     QCOMPARE(formatted(readMidi(3)), formatted({off(62), on(64), off(64)}));
@@ -325,6 +346,43 @@ void X11LayoutsTest::holdingAKeyRepeatsNoNote() {
     // as a release-press pair.
     QVERIFY2(m_presses >= 7, qPrintable(QStringLiteral("%1 presses").arg(m_presses)));
     QCOMPARE(m_repeatReleases, 0);
+}
+
+// A key held while the layout changes: its key-downs without a key-up between, from the
+// server's repeat, from a second press and under the new layout, sound it once, and its
+// release ends it. Typing straight after a change of layout plays every key once.
+void X11LayoutsTest::aHeldKeySoundsOnceAcrossALayoutChange() {
+    QVERIFY(run(QStringLiteral("setxkbmap"), {QStringLiteral("de")}));
+    QVERIFY(focus(m_programWindow));
+    // The key right of the full stop: minus on the German layout, exclam on the French one.
+    QVERIFY(xdotool({"keydown", "minus"}));
+    QCOMPARE(formatted(readMidi(1)), formatted({on(76)}));
+    m_presses = 0;
+    QVERIFY(xdotool({"keydown", "minus"}));
+    readPresses(1);
+    QVERIFY(run(QStringLiteral("setxkbmap"), {QStringLiteral("fr")}));
+    const int pressesBefore = m_presses;
+    QVERIFY(xdotool({"keydown", "exclam"}));
+    readPresses(pressesBefore + 1);
+    QVERIFY2(m_presses > pressesBefore, "the key-down under the new layout never came");
+    QVERIFY(xdotool({"keyup", "exclam"}));
+    QCOMPARE(formatted(readMidi(1)), formatted({off(76)}));
+
+    const std::vector<std::uint32_t> german = {on(60),  off(60), on(62),  off(62), on(64),
+                                               off(64), on(71),  off(71), on(76),  off(76)};
+    const std::vector<std::uint32_t> french = {on(60),  off(60), on(62),  off(62), on(64),
+                                               off(64), on(75),  off(75), on(76),  off(76)};
+    for (int round = 1; round <= 5; ++round) {
+        QVERIFY(run(QStringLiteral("setxkbmap"), {QStringLiteral("de")}));
+        QVERIFY(xdotool({"key", "--delay", "30", "y", "x", "c", "m", "minus"}));
+        QCOMPARE(formatted(readMidi(german.size())), formatted(german));
+        QVERIFY(run(QStringLiteral("setxkbmap"), {QStringLiteral("fr")}));
+        QVERIFY(xdotool({"key", "--delay", "30", "w", "x", "c", "m", "exclam"}));
+        QCOMPARE(formatted(readMidi(french.size())), formatted(french));
+    }
+    // Nothing else came: the next key's messages are the next ones.
+    QVERIFY(xdotool({"key", "w"}));
+    QCOMPARE(formatted(readMidi(2)), formatted({on(60), off(60)}));
 }
 
 void X11LayoutsTest::anotherApplicationTakingTheKeyboardReleasesHeldKeys() {
