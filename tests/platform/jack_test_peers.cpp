@@ -54,10 +54,11 @@ bool isHexByte(const QByteArray& token) {
 
 }  // namespace
 
-JackTestServer::JackTestServer()
-    : m_name(QStringLiteral("tonkelin-test-%1-%2")
-                 .arg(QCoreApplication::applicationPid())
-                 .arg(reinterpret_cast<quintptr>(this), 0, 16)) {
+JackTestServer::JackTestServer(QString name)
+    : m_name(name.isEmpty() ? QStringLiteral("tonkelin-test-%1-%2")
+                                  .arg(QCoreApplication::applicationPid())
+                                  .arg(reinterpret_cast<quintptr>(this), 0, 16)
+                            : std::move(name)) {
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     stopWithParent(m_process);
 }

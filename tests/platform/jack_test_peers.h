@@ -12,11 +12,11 @@
 namespace tonkelin::test {
 
 // A JACK server of the test's own: the dummy driver under a name no other server on the
-// machine uses, made the default server of this process and of the processes it starts.
-// It is stopped by its process id.
+// machine uses (or the one given), made the default server of this process and of the processes it
+// starts. It is stopped by its process id.
 class JackTestServer {
 public:
-    JackTestServer();
+    explicit JackTestServer(QString name = {});
     ~JackTestServer();
 
     static bool installed();

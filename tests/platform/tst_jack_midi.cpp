@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 #include "app/app.h"
 #include "midi/midi_output.h"
@@ -56,6 +57,9 @@ private slots:
     }
 
     void init() {
+        // These bring their own server, or none.
+        const QByteArray own = QTest::currentTestFunction();
+        if (own == "serverNameTooLongForLibjackMeansNoServer") return;
         m_server = std::make_unique<JackTestServer>();
         QString error;
         QVERIFY2(m_server->start(&error), qPrintable(error));
@@ -221,6 +225,43 @@ private slots:
         // Well above silence with every General MIDI SoundFont Debian ships (TimGM6mb is the
         // quietest, at about 0.04).
         QVERIFY2(peak > 0.01f, qPrintable(QString::number(peak)));
+    }
+
+    void serverNameTooLongForLibjackMeansNoServer_data() {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("serverRuns");
+        // The terminating null counts in jack_client_name_size().
+        const int longest = jack_client_name_size() - 1;
+        QTest::newRow("the longest name libjack takes, server running") << longest << true;
+        QTest::newRow("one character more") << longest + 1 << false;
+        QTest::newRow("far longer") << 300 << false;
+    }
+
+    void serverNameTooLongForLibjackMeansNoServer() {
+        QFETCH(int, length);
+        QFETCH(bool, serverRuns);
+        QString name = QStringLiteral("tonkelin-test-%1-").arg(QCoreApplication::applicationPid());
+        name = name.leftJustified(length, QLatin1Char('x'));
+        // Only a name that libjack takes can be given to a server.
+        if (serverRuns) {
+            m_server = std::make_unique<JackTestServer>(name);
+            QString error;
+            QVERIFY2(m_server->start(&error), qPrintable(error));
+        }
+        qputenv("JACK_DEFAULT_SERVER", name.toUtf8());
+
+        const MidiDiscovery discovery = probeSystemMidi();
+        QCOMPARE(discovery.jackRunning, serverRuns);
+        if (serverRuns) return;
+        QVERIFY(discovery.jackMidiInputs.empty());
+        for (const MidiRoute& route : planMidiRoutes(discovery)) {
+            QVERIFY(route.kind != MidiRouteKind::JackPort);
+            QVERIFY(std::find(route.audioDrivers.begin(), route.audioDrivers.end(), "jack") ==
+                    route.audioDrivers.end());
+        }
+        QVERIFY(!JackMidiBackend::open("system:midi_playback_1"));
+        const std::string soundFont = systemSoundFont();
+        if (!soundFont.empty()) QVERIFY(!FluidSynthBackend::open(soundFont, {"jack"}));
     }
 
     void noServerIsEverStarted() {
