@@ -29,6 +29,7 @@ std::unique_ptr<FluidSynthBackend> FluidSynthBackend::open(
 
     std::unique_ptr<FluidSynthBackend> backend(new FluidSynthBackend(std::move(engine)));
     for (const std::string& driver : audioDrivers) {
+        if (driver == "jack" && !jackServerNameUsable()) continue;
         fluid_settings_setstr(settings, "audio.driver", driver.c_str());
         backend->m_driver = new_fluid_audio_driver(settings, backend->m_engine->synth());
         if (backend->m_driver != nullptr) {

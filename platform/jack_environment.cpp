@@ -3,6 +3,7 @@
 #include <jack/jack.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #include "platform/log.h"
@@ -30,6 +31,13 @@ void prepareJackLibrary() {
         // libjack to leave the server alone; this tells it for all of them.
         setenv("JACK_NO_START_SERVER", "1", 1);
     });
+}
+
+bool jackServerNameUsable() {
+    const char* name = std::getenv("JACK_DEFAULT_SERVER");
+    if (name == nullptr) return true;
+    // jack_client_name_size() counts the terminating null.
+    return std::strlen(name) < static_cast<std::size_t>(jack_client_name_size());
 }
 
 }  // namespace tonkelin

@@ -28,6 +28,7 @@ constexpr auto kConnectTimeout = std::chrono::milliseconds(200);
 JackMidiBackend::JackMidiBackend(std::string destination) : m_destination(std::move(destination)) {}
 
 std::unique_ptr<JackMidiBackend> JackMidiBackend::open(const std::string& destination) {
+    if (!jackServerNameUsable()) return nullptr;
     prepareJackLibrary();
     std::unique_ptr<JackMidiBackend> backend(new JackMidiBackend(destination));
     if (!backend->start()) return nullptr;

@@ -23,6 +23,7 @@ std::vector<std::string> aliasesOf(const jack_port_t* port) {
 }  // namespace
 
 void probeJack(MidiDiscovery& discovery) {
+    if (!jackServerNameUsable()) return;
     prepareJackLibrary();
     jack_status_t status{};
     jack_client_t* client = jack_client_open(kMidiClientName, JackNoStartServer, &status);

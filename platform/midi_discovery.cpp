@@ -90,11 +90,11 @@ std::vector<MidiRoute> planMidiRoutes(const MidiDiscovery& discovery) {
         }
         if (best != nullptr) routes.push_back({MidiRouteKind::JackPort, best->name, {}});
     }
-    if (!discovery.soundFont.empty()) {
-        MidiRoute synth{MidiRouteKind::EmbeddedSynth, discovery.soundFont, {kPulseAudioDriver}};
-        if (discovery.jackRunning) synth.audioDrivers.push_back(kJackAudioDriver);
-        synth.audioDrivers.push_back(kAlsaAudioDriver);
-        routes.push_back(std::move(synth));
+    std::vector<std::string> audioDrivers{kPulseAudioDriver};
+    if (discovery.jackRunning) audioDrivers.push_back(kJackAudioDriver);
+    audioDrivers.push_back(kAlsaAudioDriver);
+    for (const std::string& soundFont : discovery.soundFonts) {
+        routes.push_back({MidiRouteKind::EmbeddedSynth, soundFont, audioDrivers});
     }
     return routes;
 }
@@ -111,7 +111,7 @@ unsigned usableOutputCount(const MidiDiscovery& discovery) {
         count += static_cast<unsigned>(std::count_if(
             discovery.jackMidiInputs.begin(), discovery.jackMidiInputs.end(), isJackDestination));
     }
-    if (!discovery.soundFont.empty()) ++count;
+    if (!discovery.soundFonts.empty()) ++count;
     return count;
 }
 

@@ -52,7 +52,8 @@ struct MidiDiscovery {
     std::vector<AlsaPortInfo> alsaPorts;
     bool jackRunning = false;
     std::vector<JackPortInfo> jackMidiInputs;  // in the server's order
-    std::string soundFont;                     // empty: no General MIDI SoundFont found
+    // General MIDI SoundFonts, most preferred first; empty: none found.
+    std::vector<std::string> soundFonts;
 };
 
 enum class MidiRouteKind { AlsaPort, JackPort, EmbeddedSynth };
@@ -77,11 +78,12 @@ bool isAlsaDestination(const AlsaPortInfo& port, int ownClient);
 bool isJackDestination(const JackPortInfo& port);
 
 // The destinations to try, best first: the first ALSA synth or hardware port, then the first
-// JACK MIDI input (physical ones before others), then the embedded synth. Empty: silence.
+// JACK MIDI input (physical ones before others), then the embedded synth with each SoundFont
+// in turn (a file may look like a SoundFont and still not load). Empty: silence.
 std::vector<MidiRoute> planMidiRoutes(const MidiDiscovery& discovery);
 
 // How many outputs the mapper could use: every ALSA and JACK destination, and the embedded
-// synth when a SoundFont is there.
+// synth (one, whatever the number of SoundFonts) when a SoundFont is there.
 unsigned usableOutputCount(const MidiDiscovery& discovery);
 
 }  // namespace tonkelin

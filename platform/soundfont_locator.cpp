@@ -28,16 +28,28 @@ std::vector<std::string> soundFontCandidates(const std::string& fluidSynthDefaul
     return candidates;
 }
 
-std::string firstReadableFile(const std::vector<std::string>& candidates,
-                              const std::function<bool(const std::string&)>& accept) {
+std::vector<std::string> readableFiles(const std::vector<std::string>& candidates,
+                                       const std::function<bool(const std::string&)>& accept) {
+    std::vector<std::string> found;
+    std::vector<std::filesystem::path> files;
     for (const std::string& path : candidates) {
         if (path.empty()) continue;
         std::error_code error;
         if (!std::filesystem::is_regular_file(path, error)) continue;
+        const std::filesystem::path file = std::filesystem::canonical(path, error);
+        if (error || std::find(files.begin(), files.end(), file) != files.end()) continue;
         if (!std::ifstream(path, std::ios::binary).good()) continue;
-        if (!accept || accept(path)) return path;
+        if (accept && !accept(path)) continue;
+        found.push_back(path);
+        files.push_back(file);
     }
-    return {};
+    return found;
+}
+
+std::string firstReadableFile(const std::vector<std::string>& candidates,
+                              const std::function<bool(const std::string&)>& accept) {
+    const std::vector<std::string> found = readableFiles(candidates, accept);
+    return found.empty() ? std::string() : found.front();
 }
 
 }  // namespace tonkelin

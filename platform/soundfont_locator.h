@@ -11,8 +11,13 @@ namespace tonkelin {
 // link, then the General MIDI SoundFonts the distribution ships. No path comes twice.
 std::vector<std::string> soundFontCandidates(const std::string& fluidSynthDefault);
 
-// The first candidate that is a readable regular file (links followed) and that `accept`, when
-// given, takes; "" if there is none.
+// The candidates that are readable regular files (links followed) and that `accept`, when
+// given, takes, in their order; a file reached by an earlier candidate (through a link) is
+// left out.
+std::vector<std::string> readableFiles(const std::vector<std::string>& candidates,
+                                       const std::function<bool(const std::string&)>& accept = {});
+
+// The first of readableFiles(); "" if there is none.
 std::string firstReadableFile(const std::vector<std::string>& candidates,
                               const std::function<bool(const std::string&)>& accept = {});
 

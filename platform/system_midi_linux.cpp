@@ -12,9 +12,9 @@ MidiDiscovery probeSystemMidi() {
     MidiDiscovery discovery;
     probeAlsaSequencer(discovery);
     probeJack(discovery);
-    discovery.soundFont =
-        firstReadableFile(soundFontCandidates(FluidSynthEngine::configuredSoundFont()),
-                          FluidSynthEngine::isSoundFont);
+    discovery.soundFonts =
+        readableFiles(soundFontCandidates(FluidSynthEngine::configuredSoundFont()),
+                      FluidSynthEngine::isSoundFont);
     return discovery;
 }
 

@@ -18,9 +18,15 @@ namespace tonkelin::test {
 namespace {
 
 constexpr int kStartTimeoutMs = 10000;
-// jackd may take a few seconds to drop a client that went away; a server killed instead of
-// stopped keeps its entry in JACK's server registry, which has room for eight.
+// A server starts in well under a second on an idle machine; on one that builds and tests
+// in parallel it may take many.
+constexpr int kServerReadyTimeoutMs = 60000;
+// jackd may take a few seconds to drop a client that went away.
 constexpr int kStopTimeoutMs = 15000;
+constexpr int kServerStopTimeoutMs = 60000;
+// Cycles the watcher waits for after an attempt: xrun notices come on another thread.
+constexpr std::uint64_t kSettleCycles = 4;
+constexpr int kSettleTimeoutMs = 5000;
 
 bool serverAnswers() {
     jack_status_t status{};
@@ -34,7 +40,7 @@ void stopByPid(QProcess& process, int signal) {
     if (process.state() == QProcess::NotRunning) return;
     ::kill(static_cast<pid_t>(process.processId()), signal);
     if (!process.waitForFinished(kStopTimeoutMs)) {
-        qWarning("%s does not stop on SIGTERM; killing it", qPrintable(process.program()));
+        qWarning("%s does not stop; killing it", qPrintable(process.program()));
         process.kill();
         process.waitForFinished(kStopTimeoutMs);
     }
@@ -54,12 +60,14 @@ bool isHexByte(const QByteArray& token) {
 
 }  // namespace
 
-JackTestServer::JackTestServer()
-    : m_name(QStringLiteral("tonkelin-test-%1-%2")
-                 .arg(QCoreApplication::applicationPid())
-                 .arg(reinterpret_cast<quintptr>(this), 0, 16)) {
-    m_process.setProcessChannelMode(QProcess::MergedChannels);
-    stopWithParent(m_process);
+JackTestServer::JackTestServer(QString name)
+    : m_process(std::make_unique<QProcess>()),
+      m_name(name.isEmpty() ? QStringLiteral("tonkelin-test-%1-%2")
+                                  .arg(QCoreApplication::applicationPid())
+                                  .arg(reinterpret_cast<quintptr>(this), 0, 16)
+                            : std::move(name)) {
+    m_process->setProcessChannelMode(QProcess::MergedChannels);
+    stopWithParent(*m_process);
 }
 
 JackTestServer::~JackTestServer() {
@@ -75,29 +83,139 @@ bool JackTestServer::start(QString* error) {
     // Room for 32 ports keeps the server's shared memory near 40 MB (the default port limit
     // takes over 100 MB, more than a container's /dev/shm may have). The dummy driver runs
     // periods of 256 frames at 48 kHz.
-    m_process.start(QStringLiteral("jackd"),
-                    {QStringLiteral("-n"), m_name, QStringLiteral("--port-max"),
-                     QStringLiteral("32"), QStringLiteral("--no-realtime"), QStringLiteral("-d"),
-                     QStringLiteral("dummy"), QStringLiteral("-r"), QStringLiteral("48000"),
-                     QStringLiteral("-p"), QStringLiteral("256")});
-    if (!m_process.waitForStarted(kStartTimeoutMs)) {
-        *error = QStringLiteral("jackd does not start: ") + m_process.errorString();
+    m_process->start(QStringLiteral("jackd"),
+                     {QStringLiteral("-n"), m_name, QStringLiteral("--port-max"),
+                      QStringLiteral("32"), QStringLiteral("--no-realtime"), QStringLiteral("-d"),
+                      QStringLiteral("dummy"), QStringLiteral("-r"), QStringLiteral("48000"),
+                      QStringLiteral("-p"), QStringLiteral("256")});
+    if (!m_process->waitForStarted(kStartTimeoutMs)) {
+        *error = QStringLiteral("jackd does not start: ") + m_process->errorString();
         return false;
     }
+    // Ready is when a client gets in; the server's own output says nothing reliable.
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < kStartTimeoutMs) {
-        if (m_process.state() == QProcess::NotRunning) break;
-        if (serverAnswers()) return true;
-        QThread::msleep(20);
+    bool ready = false;
+    while (!ready && clock.elapsed() < kServerReadyTimeoutMs &&
+           m_process->state() != QProcess::NotRunning) {
+        ready = serverAnswers();
+        if (!ready) QThread::msleep(20);
     }
-    *error = QStringLiteral("jackd is not ready: ") + QString::fromLocal8Bit(m_process.readAll());
+    if (ready && openWatcher()) return true;
+    *error = QStringLiteral("jackd is not ready after %1 ms: ").arg(clock.elapsed()) +
+             QString::fromLocal8Bit(m_process->readAll());
     stop();
     return false;
 }
 
 void JackTestServer::stop() {
-    stopByPid(m_process, SIGTERM);
+    closeWatcher();
+    if (!m_process || m_process->state() == QProcess::NotRunning) return;
+    const auto pid = static_cast<pid_t>(m_process->processId());
+    ::kill(pid, SIGCONT);
+    ::kill(pid, SIGTERM);
+    if (m_process->waitForFinished(kServerStopTimeoutMs)) return;
+    // Killed, it would keep its slot for good; QProcess would kill it on destruction. It is
+    // left to SIGTERM from the end of this process instead.
+    qWarning("jackd %s does not stop on SIGTERM; left running", qPrintable(m_name));
+    (void)m_process.release();
+}
+
+bool JackTestServer::openWatcher() {
+    jack_status_t status{};
+    m_watcher = jack_client_open("tonkelin-test-xruns", JackNoStartServer, &status);
+    if (m_watcher == nullptr) return false;
+    jack_set_xrun_callback(m_watcher, onXrun, this);
+    jack_set_process_callback(m_watcher, process, this);
+    if (jack_activate(m_watcher) == 0) return true;
+    closeWatcher();
+    return false;
+}
+
+void JackTestServer::closeWatcher() {
+    if (m_watcher == nullptr) return;
+    jack_client_close(m_watcher);
+    m_watcher = nullptr;
+}
+
+int JackTestServer::onXrun(void* self) {
+    static_cast<JackTestServer*>(self)->m_xruns.fetch_add(1);
+    return 0;
+}
+
+int JackTestServer::process(jack_nframes_t /*frames*/, void* self) {
+    auto* server = static_cast<JackTestServer*>(self);
+    // A cycle that began more than two periods after the one before: the server fell behind,
+    // whether or not it calls that an xrun.
+    jack_nframes_t frames = 0;
+    jack_time_t now = 0, next = 0;
+    float periodUs = 0.0f;
+    if (jack_get_cycle_times(server->m_watcher, &frames, &now, &next, &periodUs) == 0) {
+        const jack_time_t last = server->m_lastCycleUs.exchange(now);
+        if (last != 0 && double(now - last) > 2.0 * periodUs) server->m_lateCycles.fetch_add(1);
+    }
+    server->m_cycles.fetch_add(1);
+    return 0;
+}
+
+void JackTestServer::settle() {
+    if (m_watcher == nullptr) return;
+    const std::uint64_t until = m_cycles.load() + kSettleCycles;
+    QElapsedTimer clock;
+    clock.start();
+    while (m_cycles.load() < until && clock.elapsed() < kSettleTimeoutMs) QThread::msleep(2);
+}
+
+JackTestServer::Check JackTestServer::check(const std::function<QString()>& attempt,
+                                            int maxAttempts) {
+    Check result;
+    QStringList failures;
+    for (int i = 1; i <= maxAttempts; ++i) {
+        settle();
+        sending();
+        m_xrunsWhenSent = -1;
+        m_lateWhenSent = -1;
+        const QString failure = attempt();
+        if (m_xrunsWhenSent < 0) sent();
+        const int xruns = m_xrunsWhenSent - m_xrunsWhenSending;
+        const int late = m_lateWhenSent - m_lateWhenSending;
+        result.log += QStringLiteral("attempt %1: %2 xruns, %3 late cycles: %4\n")
+                          .arg(i)
+                          .arg(xruns)
+                          .arg(late)
+                          .arg(failure.isEmpty() ? QStringLiteral("passed") : failure);
+        if (i > 1 || xruns > 0) qInfo("%s", qPrintable(result.log.section('\n', -2, -2)));
+        if (failure.isEmpty()) return result;
+        if (xruns == 0) {
+            result.failure = failure + QStringLiteral(" (no xrun)\n") + result.log;
+            return result;
+        }
+        failures << failure;
+    }
+    // What xruns lose differs from attempt to attempt; a fault of the program does not.
+    if (failures.count(failures.front()) == failures.size()) {
+        result.failure = failures.front() + QStringLiteral(" (in every attempt)\n") + result.log;
+    } else {
+        result.lostToXruns = true;
+    }
+    return result;
+}
+
+void JackTestServer::sending() {
+    m_xrunsWhenSending = m_xruns.load();
+    m_lateWhenSending = m_lateCycles.load();
+}
+
+void JackTestServer::sent() {
+    settle();
+    m_xrunsWhenSent = m_xruns.load();
+    m_lateWhenSent = m_lateCycles.load();
+}
+
+QString mismatch(const QStringList& received, const QStringList& expected) {
+    if (received == expected) return {};
+    return QStringLiteral("received [%1], expected [%2]")
+        .arg(received.join(QStringLiteral(", ")), expected.join(QStringLiteral(", ")));
 }
 
 JackMidiMonitor::~JackMidiMonitor() {
@@ -130,6 +248,11 @@ void JackMidiMonitor::stop() {
     // On SIGINT it leaves the server properly; killed by SIGTERM, it holds the server up for
     // seconds while the server finds it gone.
     stopByPid(m_process, SIGINT);
+}
+
+void JackMidiMonitor::clear() {
+    readOutput();
+    m_messages.clear();
 }
 
 void JackMidiMonitor::readOutput() {

@@ -8,27 +8,78 @@
 #include <QStringList>
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 namespace tonkelin::test {
 
 // A JACK server of the test's own: the dummy driver under a name no other server on the
-// machine uses, made the default server of this process and of the processes it starts.
-// It is stopped by its process id.
+// machine uses (or the one given), made the default server of this process and of the
+// processes it starts. It is stopped by its process id with SIGTERM, and waited for: jackd2
+// keeps a server's slot (eight per machine) when it is killed.
+//
+// The dummy driver runs without realtime priority, so on a busy machine the server loses
+// cycles (xruns), and a MIDI message in a lost cycle is gone. A client of the test on the
+// server counts them, so that a check can tell a lost cycle from a lost message: see check().
 class JackTestServer {
 public:
-    JackTestServer();
+    explicit JackTestServer(QString name = {});
     ~JackTestServer();
 
     static bool installed();
     // Starts the server and waits until clients can connect; on failure `error` says why.
     bool start(QString* error);
+    // Also wakes a server that was stopped by SIGSTOP, so that it can leave.
     void stop();
     const QString& name() const { return m_name; }
 
+    // Xruns the server reported since start().
+    int xruns() const { return m_xruns.load(); }
+
+    // The outcome of check(): `failure` is empty when an attempt passed; `lostToXruns` when
+    // every attempt went wrong, each with an xrun, and not all in the same way (one fault
+    // every time is the program's). `log` has a line per attempt.
+    struct Check {
+        QString failure;
+        bool lostToXruns = false;
+        QString log;
+    };
+    // Runs `attempt`, a whole check done afresh that returns what went wrong ("" when it
+    // passed). An attempt that went wrong while the server had an xrun is repeated, up to
+    // `maxAttempts` in all; one that went wrong without an xrun is the failure.
+    Check check(const std::function<QString()>& attempt, int maxAttempts = 5);
+    // Called by an attempt when its messages start to go out (else its start counts) and when
+    // the last has gone out, the output closed (else its end counts): only xruns from the one
+    // to a few cycles after the other spoil the attempt, not those while it waits for what
+    // never came.
+    void sending();
+    void sent();
+
 private:
-    QProcess m_process;
+    static int onXrun(void* self);
+    static int process(jack_nframes_t frames, void* self);
+    bool openWatcher();
+    void closeWatcher();
+    // Waits until the watcher has seen a few more cycles, so that an xrun of the cycles
+    // before is counted.
+    void settle();
+
+    std::unique_ptr<QProcess> m_process;
     QString m_name;
+    jack_client_t* m_watcher = nullptr;
+    std::atomic<int> m_xruns{0};
+    // Marks may be set from the thread that opens and closes the MIDI output.
+    std::atomic<int> m_xrunsWhenSending{0};
+    std::atomic<int> m_lateWhenSending{0};
+    std::atomic<int> m_xrunsWhenSent{-1};
+    std::atomic<int> m_lateWhenSent{-1};
+    std::atomic<std::uint64_t> m_cycles{0};
+    std::atomic<int> m_lateCycles{0};
+    std::atomic<jack_time_t> m_lastCycleUs{0};
 };
+
+// "" when `received` is `expected`, else both, for a check's report.
+QString mismatch(const QStringList& received, const QStringList& expected);
 
 // jack_midi_dump on the test server: a MIDI input port "<client>:input" that prints every
 // message it receives.
@@ -40,6 +91,8 @@ public:
     bool start(const QString& client, QString* error);
     void stop();
     QString port() const { return m_client + ":input"; }
+    // Forgets the messages received so far.
+    void clear();
     // The messages received so far, as lowercase hex bytes ("90 3c 7f"), waiting up to
     // `timeoutMs` until there are at least `count`.
     QStringList waitForMessages(int count, int timeoutMs = 5000);
@@ -95,3 +148,12 @@ private:
 };
 
 }  // namespace tonkelin::test
+
+// Verifies `attempt` (a callable returning QString, see JackTestServer::check) on `server`;
+// skips the test when every attempt was spoilt by the busy machine's xruns.
+#define TONKELIN_JACK_VERIFY(server, attempt)                                   \
+    do {                                                                        \
+        const auto jackCheck_ = (server).check(attempt);                        \
+        if (jackCheck_.lostToXruns) QSKIP(qPrintable(jackCheck_.log));          \
+        QVERIFY2(jackCheck_.failure.isEmpty(), qPrintable(jackCheck_.failure)); \
+    } while (false)

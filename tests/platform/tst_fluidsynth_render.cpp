@@ -1,4 +1,7 @@
 // The embedded synthesiser with the system's SoundFont, rendered offline with no audio driver.
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
 #include <cmath>
@@ -8,6 +11,7 @@
 #include "platform/fluidsynth_backend.h"
 #include "platform/fluidsynth_engine.h"
 #include "platform/soundfont_locator.h"
+#include "platform/system_midi_provider.h"
 
 using namespace tonkelin;
 
@@ -33,6 +37,32 @@ double rms(const Take& take) {
     for (float s : take.left) sum += double(s) * s;
     for (float s : take.right) sum += double(s) * s;
     return std::sqrt(sum / double(take.left.size() + take.right.size()));
+}
+
+// The embedded synth as the mapper's destination, rendered offline instead of by an audio
+// driver.
+class OfflineSynth final : public MidiBackend {
+public:
+    explicit OfflineSynth(std::unique_ptr<FluidSynthEngine> engine) : m_engine(std::move(engine)) {}
+    void sendShortMessage(std::uint32_t packed) override { m_engine->handleShortMessage(packed); }
+    std::string describe() const override { return m_engine->soundFont(); }
+    FluidSynthEngine& engine() { return *m_engine; }
+
+private:
+    std::unique_ptr<FluidSynthEngine> m_engine;
+};
+
+// A file that FluidSynth takes for a SoundFont by its header but cannot load: the start of
+// `soundFont` followed by noise, or its first half.
+QByteArray brokenCopyOf(const std::string& soundFont, bool cutShort) {
+    QFile file(QString::fromStdString(soundFont));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray whole = file.readAll();
+    if (cutShort) return whole.left(whole.size() / 2);
+    QByteArray broken = whole.left(12);  // "RIFF", size, "sfbk"
+    QRandomGenerator noise(1);
+    for (int i = 0; i < 4096; ++i) broken.append(char(noise.bounded(256)));
+    return broken;
 }
 
 // How far `b` is from `a`, relative to the loudness of `a`.
@@ -147,23 +177,78 @@ private slots:
     void unusableSoundFontGivesNoSynth_data() {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<bool>("exists");
-        QTest::newRow("missing file") << QByteArray() << false;
-        QTest::newRow("not a SoundFont") << QByteArray("RIFF\x04\0\0\0junk", 12) << true;
-        QTest::newRow("empty file") << QByteArray() << true;
+        QTest::addColumn<bool>("looksLikeOne");
+        QTest::newRow("missing file") << QByteArray() << false << false;
+        QTest::newRow("not a SoundFont") << QByteArray("RIFF\x04\0\0\0junk", 12) << true << false;
+        QTest::newRow("empty file") << QByteArray() << true << false;
+        QTest::newRow("SoundFont header over noise")
+            << brokenCopyOf(m_soundFont, false) << true << true;
+        QTest::newRow("SoundFont cut short") << brokenCopyOf(m_soundFont, true) << true << true;
     }
 
     void unusableSoundFontGivesNoSynth() {
         QFETCH(QByteArray, content);
         QFETCH(bool, exists);
+        QFETCH(bool, looksLikeOne);
         QTemporaryFile file;
         QVERIFY(file.open());
         file.write(content);
         file.flush();
         std::string path = file.fileName().toStdString();
         if (!exists) path += ".missing";
-        QCOMPARE(FluidSynthEngine::isSoundFont(path), false);
+        QCOMPARE(FluidSynthEngine::isSoundFont(path), looksLikeOne);
         QVERIFY(!FluidSynthEngine::create(path));
         QVERIFY(!FluidSynthBackend::open(path, {"no-such-driver"}));
+    }
+
+    void soundFontThatDoesNotLoadIsPassedOver_data() {
+        QTest::addColumn<bool>("cutShort");
+        QTest::addColumn<bool>("goodOneAfter");
+        QTest::newRow("header over noise, then the system's") << false << true;
+        QTest::newRow("cut short, then the system's") << true << true;
+        QTest::newRow("only the broken one") << false << false;
+    }
+
+    void soundFontThatDoesNotLoadIsPassedOver() {
+        QFETCH(bool, cutShort);
+        QFETCH(bool, goodOneAfter);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString broken = dir.filePath("default-GM.sf2");
+        {
+            QFile file(broken);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(brokenCopyOf(m_soundFont, cutShort));
+        }
+        std::vector<std::string> candidates{broken.toStdString()};
+        if (goodOneAfter) candidates.push_back(m_soundFont);
+        MidiDiscovery discovery;
+        discovery.soundFonts = readableFiles(candidates, FluidSynthEngine::isSoundFont);
+        // Both look like SoundFonts.
+        QCOMPARE(discovery.soundFonts, candidates);
+
+        QStringList tried;
+        SystemMidiProvider provider([&] { return discovery; },
+                                    [&](const MidiRoute& route) -> std::unique_ptr<MidiBackend> {
+                                        tried << QString::fromStdString(route.target);
+                                        auto engine = FluidSynthEngine::create(route.target);
+                                        if (!engine) return nullptr;
+                                        return std::make_unique<OfflineSynth>(std::move(engine));
+                                    });
+        QCOMPARE(provider.deviceCount(), 1u);
+        std::unique_ptr<MidiBackend> backend = provider.openMapper();
+        QStringList expectedTried{broken};
+        if (goodOneAfter) expectedTried << QString::fromStdString(m_soundFont);
+        QCOMPARE(tried, expectedTried);
+        if (!goodOneAfter) {
+            QVERIFY(!backend);
+            return;
+        }
+        QVERIFY(backend);
+        QCOMPARE(backend->describe(), m_soundFont);
+        backend->sendShortMessage(packNoteOn(60));
+        const double level = rms(render(static_cast<OfflineSynth&>(*backend).engine(), 200));
+        QVERIFY2(level > kAudible, qPrintable(QString::number(level)));
     }
 
     void noAudioDriverGivesNoSynth() {

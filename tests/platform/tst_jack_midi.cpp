@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 #include "app/app.h"
 #include "midi/midi_output.h"
@@ -56,6 +57,9 @@ private slots:
     }
 
     void init() {
+        // These bring their own server, or none.
+        const QByteArray own = QTest::currentTestFunction();
+        if (own == "serverNameTooLongForLibjackMeansNoServer") return;
         m_server = std::make_unique<JackTestServer>();
         QString error;
         QVERIFY2(m_server->start(&error), qPrintable(error));
@@ -76,61 +80,77 @@ private slots:
 
     void mapperSendsToTheForeignMidiInput() {
         if (alsaDestinationPresent()) QSKIP("this machine has an ALSA synth, which comes first");
-        SystemMidiProvider provider;
-        std::unique_ptr<MidiBackend> backend = provider.openMapper();
-        QVERIFY(backend);
-        QCOMPARE(QString::fromStdString(backend->describe()),
-                 QStringLiteral("JACK MIDI port midi-monitor:input"));
-        JackGraph graph;
-        QCOMPARE(graph.connections(kOurPort), QStringList{m_monitor->port()});
+        TONKELIN_JACK_VERIFY(*m_server, [&] {
+            SystemMidiProvider provider;
+            std::unique_ptr<MidiBackend> backend = provider.openMapper();
+            if (!backend) return QStringLiteral("no destination opens");
+            const QString described = QString::fromStdString(backend->describe());
+            if (described != QStringLiteral("JACK MIDI port midi-monitor:input")) {
+                return QStringLiteral("opened ") + described;
+            }
+            JackGraph graph;
+            return test::mismatch(graph.connections(kOurPort), QStringList{m_monitor->port()});
+        });
     }
 
     void startupProgramChangeAndNoteArriveInOrder() {
         if (alsaDestinationPresent()) QSKIP("this machine has an ALSA synth, which comes first");
-        SystemMidiProvider provider;
-        Winmm winmm(provider);
-        MidiOutput output(winmm);
-        winmm.midiOutGetNumDevs();
-        output.OpenMidiOutput();
-        output.ProgramChange(0);
-        output.NoteOn(60);
-        output.NoteOff(60);
-        output.CloseMidiOutput();
-        QCOMPARE(m_monitor->waitForMessages(3), kStartupAndMiddleC);
+        TONKELIN_JACK_VERIFY(*m_server, [&] {
+            m_monitor->clear();
+            SystemMidiProvider provider;
+            Winmm winmm(provider);
+            MidiOutput output(winmm);
+            winmm.midiOutGetNumDevs();
+            output.OpenMidiOutput();
+            output.ProgramChange(0);
+            output.NoteOn(60);
+            output.NoteOff(60);
+            output.CloseMidiOutput();
+            m_server->sent();
+            return test::mismatch(m_monitor->waitForMessages(3), kStartupAndMiddleC);
+        });
     }
 
     void programStartAndKeyZArriveInOrder() {
         if (alsaDestinationPresent()) QSKIP("this machine has an ALSA synth, which comes first");
-        SystemMidiProvider provider;
-        SteadyTickSource ticks;
-        test::FakeWindowPlacement placement;
-        auto app = std::make_unique<App>(Environment{provider, ticks, placement});
-        app->Form_Load();
-        QApplication::setActiveWindow(&app->form());
-        QVERIFY(QTest::qWaitForWindowExposed(&app->form()));
-        QWidget* focused = QApplication::focusWidget();
-        QCOMPARE(focused, static_cast<QWidget*>(app->form().Command1(0)));
-        QTest::keyClick(focused, Qt::Key_Z);
-        app->form().close();
-        QCOMPARE(m_monitor->waitForMessages(3), kStartupAndMiddleC);
+        TONKELIN_JACK_VERIFY(*m_server, [&] {
+            m_monitor->clear();
+            SystemMidiProvider provider;
+            SteadyTickSource ticks;
+            test::FakeWindowPlacement placement;
+            auto app = std::make_unique<App>(Environment{provider, ticks, placement});
+            app->Form_Load();
+            QApplication::setActiveWindow(&app->form());
+            if (!QTest::qWaitForWindowExposed(&app->form())) return QStringLiteral("no window");
+            QWidget* focused = QApplication::focusWidget();
+            if (focused != static_cast<QWidget*>(app->form().Command1(0)))
+                return QStringLiteral("focus not on key 0");
+            QTest::keyClick(focused, Qt::Key_Z);
+            app->form().close();
+            m_server->sent();
+            return test::mismatch(m_monitor->waitForMessages(3), kStartupAndMiddleC);
+        });
     }
 
     void allNotesOffArrivesWholeAndInOrder() {
         if (alsaDestinationPresent()) QSKIP("this machine has an ALSA synth, which comes first");
-        // All 128 arrive in one cycle, more than jack_midi_dump keeps: a receiver of our own.
-        JackGraph receiver;
-        QVERIFY(receiver.openMidiInput());
-        SystemMidiProvider provider;
-        Winmm winmm(provider);
-        MidiOutput output(winmm);
-        output.OpenMidiOutput();
-        output.AllNotesOff();
-        output.CloseMidiOutput();
         QStringList expected;
         for (int note = 0; note < 128; ++note) {
             expected << QStringLiteral("80 %1 00").arg(note, 2, 16, QLatin1Char('0'));
         }
-        QCOMPARE(receiver.waitForMidi(128), expected);
+        TONKELIN_JACK_VERIFY(*m_server, [&] {
+            // All 128 arrive in one cycle, more than jack_midi_dump keeps: a receiver of our own.
+            JackGraph receiver;
+            if (!receiver.openMidiInput()) return QStringLiteral("no receiver");
+            SystemMidiProvider provider;
+            Winmm winmm(provider);
+            MidiOutput output(winmm);
+            output.OpenMidiOutput();
+            output.AllNotesOff();
+            output.CloseMidiOutput();
+            m_server->sent();
+            return test::mismatch(receiver.waitForMidi(128), expected);
+        });
     }
 
     void vanishedPortIsNotOpened() {
@@ -161,15 +181,18 @@ private slots:
 
     void serverGoingAwayNeverBlocksSendingOrClosing() {
         QFETCH(bool, synth);
+        const std::string soundFont = systemSoundFont();
+        if (synth && soundFont.empty()) QSKIP("no General MIDI SoundFont is installed");
         std::unique_ptr<MidiBackend> backend;
-        if (synth) {
-            const std::string soundFont = systemSoundFont();
-            if (soundFont.empty()) QSKIP("no General MIDI SoundFont is installed");
-            backend = FluidSynthBackend::open(soundFont, {"jack"});
-            QVERIFY(backend);
-        } else {
-            backend = JackMidiBackend::open(m_monitor->port().toStdString());
-            QVERIFY(backend);
+        TONKELIN_JACK_VERIFY(*m_server, [&] {
+            if (synth) {
+                backend = FluidSynthBackend::open(soundFont, {"jack"});
+            } else {
+                backend = JackMidiBackend::open(m_monitor->port().toStdString());
+            }
+            return backend ? QString() : QStringLiteral("does not open");
+        });
+        if (!synth) {
             QCOMPARE(QString::fromStdString(backend->describe()),
                      QStringLiteral("JACK MIDI port midi-monitor:input"));
         }
@@ -193,34 +216,86 @@ private slots:
         const MidiDiscovery discovery = probeSystemMidi();
         QCOMPARE(discovery.jackRunning, true);
         QCOMPARE(usableOutputCount(discovery), 1u);
-        SystemMidiProvider provider;
-        std::unique_ptr<MidiBackend> backend = provider.openMapper();
-        QVERIFY(backend);
-        const QString described = QString::fromStdString(backend->describe());
-        QVERIFY2(
-            described.startsWith(QString::fromStdString("FluidSynth (" + soundFont + ") via ")),
-            qPrintable(described));
+        TONKELIN_JACK_VERIFY(*m_server, [&] {
+            SystemMidiProvider provider;
+            std::unique_ptr<MidiBackend> backend = provider.openMapper();
+            if (!backend) return QStringLiteral("no destination opens");
+            const QString described = QString::fromStdString(backend->describe());
+            if (described.startsWith(QString::fromStdString("FluidSynth (" + soundFont + ") via ")))
+                return QString();
+            return QStringLiteral("opened ") + described;
+        });
     }
 
     void embeddedSynthPlaysIntoJack() {
         const std::string soundFont = systemSoundFont();
         if (soundFont.empty()) QSKIP("no General MIDI SoundFont is installed");
-        std::unique_ptr<FluidSynthBackend> synth = FluidSynthBackend::open(soundFont, {"jack"});
-        QVERIFY(synth);
-        QCOMPARE(QString::fromStdString(synth->audioDriver()), QStringLiteral("jack"));
-        JackGraph graph;
-        QCOMPARE(graph.connections("Tonkelin:left"), QStringList{"system:playback_1"});
-        QCOMPARE(graph.connections("Tonkelin:right"), QStringList{"system:playback_2"});
+        TONKELIN_JACK_VERIFY(*m_server, [&]() -> QString {
+            std::unique_ptr<FluidSynthBackend> synth = FluidSynthBackend::open(soundFont, {"jack"});
+            if (!synth) return QStringLiteral("does not open");
+            if (synth->audioDriver() != "jack") {
+                return QString::fromStdString("plays on " + synth->audioDriver());
+            }
+            JackGraph graph;
+            const QString left = test::mismatch(graph.connections("Tonkelin:left"),
+                                                QStringList{"system:playback_1"});
+            const QString right = test::mismatch(graph.connections("Tonkelin:right"),
+                                                 QStringList{"system:playback_2"});
+            if (!left.isEmpty() || !right.isEmpty()) return left + right;
 
-        QVERIFY(graph.listenTo("Tonkelin:left"));
-        QTest::qWait(200);
-        QCOMPARE(graph.takePeak(), 0.0f);
-        synth->sendShortMessage(packNoteOn(60));
-        QTest::qWait(300);
-        const float peak = graph.takePeak();
-        // Well above silence with every General MIDI SoundFont Debian ships (TimGM6mb is the
-        // quietest, at about 0.04).
-        QVERIFY2(peak > 0.01f, qPrintable(QString::number(peak)));
+            if (!graph.listenTo("Tonkelin:left")) return QStringLiteral("cannot listen");
+            QTest::qWait(200);
+            // FluidSynth's effects may leave a trace far below hearing (-150 dBFS).
+            if (const float peak = graph.takePeak(); peak > 1e-5f) {
+                return QStringLiteral("sound before any note: %1").arg(peak);
+            }
+            m_server->sending();
+            synth->sendShortMessage(packNoteOn(60));
+            QTest::qWait(300);
+            m_server->sent();
+            const float peak = graph.takePeak();
+            // Well above silence with every General MIDI SoundFont Debian ships (TimGM6mb is
+            // the quietest, at about 0.04).
+            if (peak > 0.01f) return QString();
+            return QStringLiteral("peak %1 after a note").arg(peak);
+        });
+    }
+
+    void serverNameTooLongForLibjackMeansNoServer_data() {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("serverRuns");
+        // The terminating null counts in jack_client_name_size().
+        const int longest = jack_client_name_size() - 1;
+        QTest::newRow("the longest name libjack takes, server running") << longest << true;
+        QTest::newRow("one character more") << longest + 1 << false;
+        QTest::newRow("far longer") << 300 << false;
+    }
+
+    void serverNameTooLongForLibjackMeansNoServer() {
+        QFETCH(int, length);
+        QFETCH(bool, serverRuns);
+        QString name = QStringLiteral("tonkelin-test-%1-").arg(QCoreApplication::applicationPid());
+        name = name.leftJustified(length, QLatin1Char('x'));
+        // Only a name that libjack takes can be given to a server.
+        if (serverRuns) {
+            m_server = std::make_unique<JackTestServer>(name);
+            QString error;
+            QVERIFY2(m_server->start(&error), qPrintable(error));
+        }
+        qputenv("JACK_DEFAULT_SERVER", name.toUtf8());
+
+        const MidiDiscovery discovery = probeSystemMidi();
+        QCOMPARE(discovery.jackRunning, serverRuns);
+        if (serverRuns) return;
+        QVERIFY(discovery.jackMidiInputs.empty());
+        for (const MidiRoute& route : planMidiRoutes(discovery)) {
+            QVERIFY(route.kind != MidiRouteKind::JackPort);
+            QVERIFY(std::find(route.audioDrivers.begin(), route.audioDrivers.end(), "jack") ==
+                    route.audioDrivers.end());
+        }
+        QVERIFY(!JackMidiBackend::open("system:midi_playback_1"));
+        const std::string soundFont = systemSoundFont();
+        if (!soundFont.empty()) QVERIFY(!FluidSynthBackend::open(soundFont, {"jack"}));
     }
 
     void noServerIsEverStarted() {

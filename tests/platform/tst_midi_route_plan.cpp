@@ -13,6 +13,7 @@ constexpr unsigned kWritable = kAlsaCapWrite | kAlsaCapSubsWrite;
 constexpr unsigned kReadable = 1u << 0 | 1u << 5;  // read, subscribe to read
 constexpr int kOwnClient = 130;
 const std::string kSoundFont = "/usr/share/sounds/sf2/default-GM.sf2";
+const std::string kOtherSoundFont = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
 
 // Ports as a desktop shows them.
 const AlsaPortInfo kSystemAnnounce{0, 1, "System", "Announce", 0, kReadable};
@@ -87,7 +88,12 @@ MidiDiscovery withJack(MidiDiscovery d, std::vector<JackPortInfo> inputs) {
 }
 
 MidiDiscovery withSoundFont(MidiDiscovery d) {
-    d.soundFont = kSoundFont;
+    d.soundFonts = {kSoundFont};
+    return d;
+}
+
+MidiDiscovery withTwoSoundFonts(MidiDiscovery d) {
+    d.soundFonts = {kSoundFont, kOtherSoundFont};
     return d;
 }
 
@@ -109,6 +115,10 @@ QString show(const MidiRoute& route) {
 const QString kSynthNoJack = QString::fromStdString("synth " + kSoundFont) + " [pulseaudio alsa]";
 const QString kSynthWithJack =
     QString::fromStdString("synth " + kSoundFont) + " [pulseaudio jack alsa]";
+const QString kOtherSynthNoJack =
+    QString::fromStdString("synth " + kOtherSoundFont) + " [pulseaudio alsa]";
+const QString kOtherSynthWithJack =
+    QString::fromStdString("synth " + kOtherSoundFont) + " [pulseaudio jack alsa]";
 
 }  // namespace
 
@@ -165,6 +175,12 @@ private slots:
         QTest::newRow("JACK physical ports come before the others")
             << withJack({}, {kMonitor, kPhysicalThrough, kPhysicalOut})
             << QStringList{"jack system:midi_playback_1"} << 2u;
+        QTest::newRow("two SoundFonts: the embedded synth with each in turn")
+            << withTwoSoundFonts(alsa({kThrough, kUsbMidi}))
+            << QStringList{"alsa 24:0", kSynthNoJack, kOtherSynthNoJack} << 2u;
+        QTest::newRow("two SoundFonts, both on JACK audio as well")
+            << withTwoSoundFonts(withJack({}, {kMonitor}))
+            << QStringList{"jack midi-monitor:input", kSynthWithJack, kOtherSynthWithJack} << 2u;
         QTest::newRow("JACK ports of a server that does not run are ignored") << [] {
             MidiDiscovery d = withSoundFont(withJack({}, {kMonitor}));
             d.jackRunning = false;

@@ -49,49 +49,56 @@ private slots:
         QCOMPARE(toQt(soundFontCandidates(fluidSynthDefault.toStdString())), candidates);
     }
 
-    void firstReadable_data() {
-        // Names in a fresh directory: "file" is a file, "dir" a directory, "link" a link to
-        // the file, "dangling" a link to nothing; "missing" does not exist.
+    void readable_data() {
+        // Names in a fresh directory: "file" and "other" are files, "dir" a directory, "link" a
+        // link to "file", "dangling" a link to nothing; "missing" does not exist.
         // `refused` names the files the check of content turns down (no check when empty).
         QTest::addColumn<QStringList>("candidates");
         QTest::addColumn<QStringList>("refused");
-        QTest::addColumn<QString>("found");
+        QTest::addColumn<QStringList>("found");
 
-        QTest::newRow("the first when it is there")
-            << QStringList{"file", "link"} << QStringList{} << "file";
+        QTest::newRow("every file, in the candidates' order")
+            << QStringList{"other", "missing", "file"} << QStringList{}
+            << QStringList{"other", "file"};
         QTest::newRow("a missing file is passed over")
-            << QStringList{"missing", "file"} << QStringList{} << "file";
+            << QStringList{"missing", "file"} << QStringList{} << QStringList{"file"};
         QTest::newRow("an empty candidate is passed over")
-            << QStringList{"", "file"} << QStringList{} << "file";
+            << QStringList{"", "file"} << QStringList{} << QStringList{"file"};
         QTest::newRow("a directory is passed over")
-            << QStringList{"dir", "file"} << QStringList{} << "file";
+            << QStringList{"dir", "file"} << QStringList{} << QStringList{"file"};
         QTest::newRow("a link is followed")
-            << QStringList{"link", "file"} << QStringList{} << "link";
+            << QStringList{"link", "other"} << QStringList{} << QStringList{"link", "other"};
+        QTest::newRow("a file found before through a link is left out")
+            << QStringList{"link", "other", "file"} << QStringList{}
+            << QStringList{"link", "other"};
+        QTest::newRow("a link to a file found before is left out")
+            << QStringList{"file", "link"} << QStringList{} << QStringList{"file"};
+        QTest::newRow("the same file twice")
+            << QStringList{"file", "file"} << QStringList{} << QStringList{"file"};
         QTest::newRow("a dangling link is passed over")
-            << QStringList{"dangling", "file"} << QStringList{} << "file";
+            << QStringList{"dangling", "file"} << QStringList{} << QStringList{"file"};
         QTest::newRow("a file whose content is refused is passed over")
-            << QStringList{"file", "link"} << QStringList{"file"} << "link";
+            << QStringList{"file", "other"} << QStringList{"file"} << QStringList{"other"};
         QTest::newRow("every file refused")
-            << QStringList{"file", "link"} << QStringList{"file", "link"} << "";
+            << QStringList{"file", "other"} << QStringList{"file", "other"} << QStringList{};
         QTest::newRow("none there")
-            << QStringList{"missing", "dir", "dangling"} << QStringList{} << "";
-        QTest::newRow("no candidates") << QStringList{} << QStringList{} << "";
+            << QStringList{"missing", "dir", "dangling"} << QStringList{} << QStringList{};
+        QTest::newRow("no candidates") << QStringList{} << QStringList{} << QStringList{};
     }
 
-    void firstReadable() {
+    void readable() {
         QFETCH(QStringList, candidates);
         QFETCH(QStringList, refused);
-        QFETCH(QString, found);
+        QFETCH(QStringList, found);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        const QString file = dir.filePath("file");
-        {
-            QFile f(file);
+        for (const char* name : {"file", "other"}) {
+            QFile f(dir.filePath(name));
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("RIFF");
         }
         QVERIFY(QDir(dir.path()).mkdir("dir"));
-        QVERIFY(QFile::link(file, dir.filePath("link")));
+        QVERIFY(QFile::link(dir.filePath("file"), dir.filePath("link")));
         QVERIFY(QFile::link(dir.filePath("nothing"), dir.filePath("dangling")));
 
         std::vector<std::string> paths;
@@ -104,8 +111,10 @@ private slots:
                 return !refused.contains(QFileInfo(QString::fromStdString(path)).fileName());
             };
         }
-        const QString expected = found.isEmpty() ? QString() : dir.filePath(found);
-        QCOMPARE(QString::fromStdString(firstReadableFile(paths, accept)), expected);
+        QStringList expected;
+        for (const QString& name : found) expected << dir.filePath(name);
+        QCOMPARE(toQt(readableFiles(paths, accept)), expected);
+        QCOMPARE(QString::fromStdString(firstReadableFile(paths, accept)), expected.value(0));
     }
 };
 

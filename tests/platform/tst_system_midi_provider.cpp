@@ -34,7 +34,7 @@ MidiDiscovery everything() {
                     kAlsaCapWrite | kAlsaCapSubsWrite}};
     d.jackRunning = true;
     d.jackMidiInputs = {{"midi-monitor:input", false, {}}};
-    d.soundFont = "/sf/gm.sf2";
+    d.soundFonts = {"/sf/gm.sf2"};
     return d;
 }
 
