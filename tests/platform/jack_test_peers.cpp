@@ -3,6 +3,7 @@
 #include <jack/midiport.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QStandardPaths>
 #include <QThread>
@@ -96,13 +97,17 @@ bool JackTestServer::start(QString* error) {
     QElapsedTimer clock;
     clock.start();
     bool ready = false;
-    while (!ready && clock.elapsed() < kServerReadyTimeoutMs &&
-           m_process->state() != QProcess::NotRunning) {
+    // Waiting on the process (not sleeping) is what notices a server that gave up.
+    while (!ready && clock.elapsed() < kServerReadyTimeoutMs) {
         ready = serverAnswers();
-        if (!ready) QThread::msleep(20);
+        if (!ready && m_process->waitForFinished(20)) break;
     }
     if (ready && openWatcher()) return true;
-    *error = QStringLiteral("jackd is not ready after %1 ms: ").arg(clock.elapsed()) +
+    *error = QStringLiteral("jackd is not ready after %1 ms (%2): ")
+                 .arg(clock.elapsed())
+                 .arg(m_process->state() == QProcess::NotRunning
+                          ? QStringLiteral("exited with %1").arg(m_process->exitCode())
+                          : QStringLiteral("running")) +
              QString::fromLocal8Bit(m_process->readAll());
     stop();
     return false;
@@ -114,7 +119,15 @@ void JackTestServer::stop() {
     const auto pid = static_cast<pid_t>(m_process->processId());
     ::kill(pid, SIGCONT);
     ::kill(pid, SIGTERM);
-    if (m_process->waitForFinished(kServerStopTimeoutMs)) return;
+    if (m_process->waitForFinished(kServerStopTimeoutMs)) {
+        // A client still open when its server went leaves its semaphore behind.
+        QDir shm(QStringLiteral("/dev/shm"));
+        for (const QString& file : shm.entryList({QStringLiteral("jack_sem.*_%1_*").arg(m_name)},
+                                                 QDir::Files | QDir::System)) {
+            shm.remove(file);
+        }
+        return;
+    }
     // Killed, it would keep its slot for good; QProcess would kill it on destruction. It is
     // left to SIGTERM from the end of this process instead.
     qWarning("jackd %s does not stop on SIGTERM; left running", qPrintable(m_name));
@@ -170,7 +183,7 @@ JackTestServer::Check JackTestServer::check(const std::function<QString()>& atte
                                             int maxAttempts) {
     Check result;
     QStringList failures;
-    for (int i = 1; i <= maxAttempts; ++i) {
+    for (int i = 1; i <= std::max(1, maxAttempts); ++i) {
         settle();
         sending();
         m_xrunsWhenSent = -1;

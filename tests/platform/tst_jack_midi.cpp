@@ -1,9 +1,14 @@
 // The mapper against a real JACK server (dummy driver) and a real MIDI monitor.
 #include <QApplication>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <atomic>
+
+#include <pthread.h>
+#include <unistd.h>
 
 #include "app/app.h"
 #include "midi/midi_output.h"
@@ -59,7 +64,10 @@ private slots:
     void init() {
         // These bring their own server, or none.
         const QByteArray own = QTest::currentTestFunction();
-        if (own == "serverNameTooLongForLibjackMeansNoServer") return;
+        if (own == "serverNameTooLongForLibjackMeansNoServer" ||
+            own == "jackMessageSurvivesItsThreadBeingCancelled") {
+            return;
+        }
         m_server = std::make_unique<JackTestServer>();
         QString error;
         QVERIFY2(m_server->start(&error), qPrintable(error));
@@ -296,6 +304,37 @@ private slots:
         QVERIFY(!JackMidiBackend::open("system:midi_playback_1"));
         const std::string soundFont = systemSoundFont();
         if (!soundFont.empty()) QVERIFY(!FluidSynthBackend::open(soundFont, {"jack"}));
+    }
+
+    void jackMessageSurvivesItsThreadBeingCancelled() {
+        // As libjack ends its notification thread: cancelled while it reports, with the
+        // developers' log on and a log handler that writes (a cancellation point).
+        QLoggingCategory::setFilterRules(QStringLiteral("tonkelin.debug=true"));
+        static std::atomic<int> logged{0};
+        const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {
+                logged.fetch_add(1);
+                ::usleep(100);
+            });
+        pthread_t reporter;
+        QCOMPARE(pthread_create(
+                     &reporter, nullptr,
+                     [](void*) -> void* {
+                         for (;;) {
+                             jack_error_callback("Cannot read socket");
+                             jack_info_callback("closing");
+                             pthread_testcancel();
+                         }
+                     },
+                     nullptr),
+                 0);
+        QTRY_VERIFY_WITH_TIMEOUT(logged.load() > 100, 30000);
+        pthread_cancel(reporter);
+        void* result = nullptr;
+        pthread_join(reporter, &result);
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules(QStringLiteral("tonkelin.debug=false"));
+        QCOMPARE(result, PTHREAD_CANCELED);
     }
 
     void noServerIsEverStarted() {
