@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+#include <QThread>
 #include <atomic>
 #include <csignal>
 #include <functional>
@@ -92,11 +93,13 @@ private:
     QString stoppedWhileRunning();
     // Asked to end by SIGTERM, the program ends within three seconds, normally.
     QString endsAtOnce();
+    bool startWindowManager();
 
     QString m_program;
     QProcess m_xvfb;
     QString m_display;
     QProcess m_tonkelin;
+    QProcess m_openbox;
     QString m_window;
     pid_t m_serverPid = 0;
     std::unique_ptr<JackTestServer> m_server;
@@ -137,6 +140,10 @@ private slots:
         }
         // A stopped server would never leave; woken, it stops on SIGTERM like any other.
         freezeServer(false);
+        if (m_openbox.state() != QProcess::NotRunning) {
+            m_openbox.terminate();
+            m_openbox.waitForFinished(10000);
+        }
         m_monitor.reset();
         m_server.reset();
         if (m_xvfb.state() != QProcess::NotRunning) {
@@ -148,6 +155,7 @@ private slots:
     void notesHeldEndWithTheProgram_data() {
         QTest::addColumn<QString>("ending");
         QTest::addColumn<int>("exitCode");
+        QTest::newRow("closed by the window manager") << "window manager" << 0;
         QTest::newRow("SIGTERM") << "SIGTERM" << 0;
         QTest::newRow("SIGINT") << "SIGINT" << 0;
         QTest::newRow("SIGHUP") << "SIGHUP" << 0;
@@ -180,6 +188,8 @@ void TestJackMapper::runCase(const std::function<QString()>& scenario) {
     for (int attempt = 1;; ++attempt) {
         auto xruns = std::make_unique<XrunWatch>();
         const QString failure = scenario();
+        // Our own client would wait for a stopped server as it leaves.
+        freezeServer(false);
         const int dropped = xruns->count();
         xruns.reset();
         if (failure.isEmpty()) return;
@@ -191,6 +201,7 @@ void TestJackMapper::runCase(const std::function<QString()>& scenario) {
 }
 
 QString TestJackMapper::notesHeldEnd(const QString& ending, int exitCode) {
+    if (ending == "window manager") EXPECT(startWindowManager(), "openbox does not start");
     EXPECT(startProgram(), "the program's window does not show");
     const QStringList started = m_monitor->waitForMessages(1);
     EXPECT(started == QStringList{"c0 00"}, differs(started, {"c0 00"}));
@@ -203,6 +214,8 @@ QString TestJackMapper::notesHeldEnd(const QString& ending, int exitCode) {
     EXPECT(playing == held, differs(playing, held));
 
     const auto pid = static_cast<pid_t>(m_tonkelin.processId());
+    // Openbox closes the active window on Alt+F4, as the close button does.
+    if (ending == "window manager") EXPECT(xdotool({"key", "alt+F4"}), "xdotool key fails");
     if (ending == "SIGTERM") ::kill(pid, SIGTERM);
     if (ending == "SIGINT") ::kill(pid, SIGINT);
     if (ending == "SIGHUP") ::kill(pid, SIGHUP);
@@ -252,6 +265,26 @@ QString TestJackMapper::endsAtOnce() {
     EXPECT(m_tonkelin.exitStatus() == QProcess::NormalExit, "the program crashed");
     EXPECT(m_tonkelin.exitCode() == 0, QStringLiteral("exit code %1").arg(m_tonkelin.exitCode()));
     return {};
+}
+
+bool TestJackMapper::startWindowManager() {
+    if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty()) return false;
+    m_openbox.setProcessEnvironment(childEnvironment());
+    m_openbox.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_openbox.setStandardOutputFile(QProcess::nullDevice());
+    m_openbox.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    if (!m_openbox.waitForStarted(10000)) return false;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 20000) {
+        QProcess xprop;
+        xprop.setProcessEnvironment(childEnvironment());
+        xprop.start(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"});
+        xprop.waitForFinished(10000);
+        if (xprop.readAllStandardOutput().contains("window")) return true;
+        QThread::msleep(100);
+    }
+    return false;
 }
 
 bool TestJackMapper::startXvfb() {
