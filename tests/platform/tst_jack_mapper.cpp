@@ -163,11 +163,14 @@ private slots:
         QTest::newRow("the X server goes away") << "X" << 1;
     }
 
-    // One note held by a computer key, one by the mouse: each gets its note-off at the port
+    // One note held by the mouse, one by a computer key: each gets its note-off at the port
     // as the program ends, and nothing follows.
     void notesHeldEndWithTheProgram() {
         QFETCH(QString, ending);
         QFETCH(int, exitCode);
+        if (ending == "window manager" &&
+            QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
+            QSKIP("openbox is not installed");
         runCase([&] { return notesHeldEnd(ending, exitCode); });
     }
 
@@ -205,11 +208,15 @@ QString TestJackMapper::notesHeldEnd(const QString& ending, int exitCode) {
     EXPECT(startProgram(), "the program's window does not show");
     const QStringList started = m_monitor->waitForMessages(1);
     EXPECT(started == QStringList{"c0 00"}, differs(started, {"c0 00"}));
-    EXPECT(xdotool({"keydown", "z"}), "xdotool keydown fails");
+    // The mouse first: its press also gives the window and a key button the focus.
     EXPECT(xdotool(QStringList{"mousemove", "--window", m_window} + kKeyG +
                    QStringList{"mousedown", "1"}),
            "xdotool mousedown fails");
-    const QStringList held = {"c0 00", "90 3c 7f", "90 4f 7f"};
+    const QStringList mouse = {"c0 00", "90 4f 7f"};
+    const QStringList pressed = m_monitor->waitForMessages(2);
+    EXPECT(pressed == mouse, differs(pressed, mouse));
+    EXPECT(xdotool({"keydown", "z"}), "xdotool keydown fails");
+    const QStringList held = mouse + QStringList{"90 3c 7f"};
     const QStringList playing = m_monitor->waitForMessages(3);
     EXPECT(playing == held, differs(playing, held));
 
@@ -224,6 +231,7 @@ QString TestJackMapper::notesHeldEnd(const QString& ending, int exitCode) {
     EXPECT(m_tonkelin.exitStatus() == QProcess::NormalExit, "the program crashed");
     EXPECT(m_tonkelin.exitCode() == exitCode,
            QStringLiteral("exit code %1").arg(m_tonkelin.exitCode()));
+    // Ascending, whatever the order they were played in.
     const QStringList ended = held + QStringList{"80 3c 00", "80 4f 00"};
     const QStringList closed = m_monitor->waitForMessages(5);
     EXPECT(closed == ended, differs(closed, ended));
@@ -248,9 +256,11 @@ QString TestJackMapper::stoppedAtStartUp() {
 
 QString TestJackMapper::stoppedWhileRunning() {
     EXPECT(startProgram(), "the program's window does not show");
-    EXPECT(xdotool({"keydown", "z"}), "xdotool keydown fails");
+    EXPECT(xdotool(QStringList{"mousemove", "--window", m_window} + kKeyG +
+                   QStringList{"mousedown", "1"}),
+           "xdotool mousedown fails");
     const QStringList playing = m_monitor->waitForMessages(2);
-    EXPECT(playing == QStringList({"c0 00", "90 3c 7f"}), differs(playing, {"c0 00", "90 3c 7f"}));
+    EXPECT(playing == QStringList({"c0 00", "90 4f 7f"}), differs(playing, {"c0 00", "90 4f 7f"}));
     freezeServer(true);
     return endsAtOnce();
 }
@@ -279,9 +289,10 @@ bool TestJackMapper::startWindowManager() {
     while (timer.elapsed() < 20000) {
         QProcess xprop;
         xprop.setProcessEnvironment(childEnvironment());
-        xprop.start(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"});
+        // Openbox names its theme on the root window once it has started.
+        xprop.start(QStringLiteral("xprop"), {"-root", "_OB_THEME"});
         xprop.waitForFinished(10000);
-        if (xprop.readAllStandardOutput().contains("window")) return true;
+        if (xprop.readAllStandardOutput().contains("\"")) return true;
         QThread::msleep(100);
     }
     return false;
@@ -347,13 +358,23 @@ bool TestJackMapper::startProgram(qint64* shownAfterMs) {
     search.start(QStringLiteral("xdotool"),
                  {"search", "--sync", "--onlyvisible", "--name", "^Tonkelin v1\\.02$"});
     if (!search.waitForFinished(20000)) {
+        qWarning("no window shows within 20 s");
         search.kill();
         search.waitForFinished();
         return false;
     }
     if (shownAfterMs) *shownAfterMs = timer.elapsed();
     m_window = QString::fromLatin1(search.readAllStandardOutput().split('\n').first().trimmed());
-    return !m_window.isEmpty() && xdotool({"windowfocus", "--sync", m_window});
+    if (m_window.isEmpty()) {
+        qWarning("no window found after %lld ms", timer.elapsed());
+        return false;
+    }
+    // A window manager hands out the focus itself, when asked to activate the window.
+    const bool managed = m_openbox.state() == QProcess::Running;
+    const bool focused = xdotool({managed ? "windowactivate" : "windowfocus", "--sync", m_window});
+    if (!focused)
+        qWarning("window %s not focused after %lld ms", qPrintable(m_window), timer.elapsed());
+    return focused;
 }
 
 void TestJackMapper::freezeServer(bool frozen) {
