@@ -299,6 +299,11 @@ bool TestJackMapper::startWindowManager() {
 }
 
 bool TestJackMapper::startXvfb() {
+    // Left over from a case whose start failed.
+    if (m_xvfb.state() != QProcess::NotRunning) {
+        m_xvfb.terminate();
+        m_xvfb.waitForFinished(10000);
+    }
     // Xvfb writes the display's number to the descriptor given once it takes connections, and
     // ends at once if the display is taken.
     const int first = 300 + int(QCoreApplication::applicationPid() % 300);
