@@ -8,13 +8,9 @@ void MidiOutput::OpenMidiOutput() {
 
 void MidiOutput::CloseMidiOutput() {
     m_winmm.midiOutClose(hMidiOut);
-    // Nothing may reach the device once it is closed, not even from a playback that is
-    // still unwinding.
-    m_closed = true;
 }
 
 void MidiOutput::send(std::uint32_t packed) {
-    if (m_closed) return;
     m_winmm.midiOutShortMsg(hMidiOut, packed);
 }
 
@@ -27,7 +23,7 @@ void MidiOutput::NoteOff(int note) {
 }
 
 void MidiOutput::ProgramChange(std::int16_t program) {
-    const auto value = static_cast<std::int16_t>(program * 256 + 192);
+    const auto value = static_cast<std::int16_t>(program * 256 + kProgramChangeStatus);
     send(static_cast<std::uint32_t>(static_cast<std::int32_t>(value)));
 }
 

@@ -9,11 +9,12 @@ namespace tonkelin {
 // MIDI status bytes, all on channel 1.
 constexpr std::uint32_t kNoteOnStatus = 0x90;
 constexpr std::uint32_t kNoteOffStatus = 0x80;
-constexpr std::uint32_t kProgramChangeStatus = 0xC0;
+constexpr int kProgramChangeStatus = 0xC0;
 constexpr std::uint32_t kNoteOnVelocity = 127;
 
 // The program's one MIDI output: the system mapper, opened at start-up and closed at
-// shutdown. It keeps no record of sounding notes and ignores every result.
+// shutdown. It keeps no record of sounding notes and ignores every result; the mapper
+// refuses whatever is sent once it is closed.
 class MidiOutput {
 public:
     explicit MidiOutput(Winmm& winmm) : m_winmm(winmm) {}
@@ -34,7 +35,6 @@ private:
     void send(std::uint32_t packed);
 
     Winmm& m_winmm;
-    bool m_closed = false;
 };
 
 constexpr std::uint32_t packNoteOn(int note) {

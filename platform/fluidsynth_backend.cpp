@@ -3,14 +3,16 @@
 #include <fluidsynth.h>
 
 #include <algorithm>
+#include <atomic>
 
+#include "platform/bounded_call.h"
 #include "platform/jack_environment.h"
 #include "platform/log.h"
 #include "platform/midi_discovery.h"
 
 namespace tonkelin {
 
-FluidSynthBackend::FluidSynthBackend(std::unique_ptr<FluidSynthEngine> engine)
+FluidSynthBackend::FluidSynthBackend(std::shared_ptr<FluidSynthEngine> engine)
     : m_engine(std::move(engine)) {}
 
 std::unique_ptr<FluidSynthBackend> FluidSynthBackend::open(
@@ -31,7 +33,18 @@ std::unique_ptr<FluidSynthBackend> FluidSynthBackend::open(
     for (const std::string& driver : audioDrivers) {
         if (driver == "jack" && !jackServerNameUsable()) continue;
         fluid_settings_setstr(settings, "audio.driver", driver.c_str());
-        backend->m_driver = new_fluid_audio_driver(settings, backend->m_engine->synth());
+        std::shared_ptr<FluidSynthEngine> synth = backend->m_engine;
+        auto started = std::make_shared<std::atomic<fluid_audio_driver_t*>>(nullptr);
+        if (!runWithin(kForeignCallLimit, [synth, started] {
+                started->store(new_fluid_audio_driver(synth->settings(), synth->synth()));
+            })) {
+            // It may still start and pull samples from the synthesiser: leave both to it.
+            qCDebug(lcTonkelin) << "FluidSynth audio driver" << driver.c_str() << "hangs";
+            keepForever(synth);
+            backend->m_engine.reset();
+            return nullptr;
+        }
+        backend->m_driver = started->load();
         if (backend->m_driver != nullptr) {
             backend->m_audioDriver = driver;
             return backend;
@@ -43,7 +56,14 @@ std::unique_ptr<FluidSynthBackend> FluidSynthBackend::open(
 
 FluidSynthBackend::~FluidSynthBackend() {
     // The driver first: it pulls samples from the synth until it is gone.
-    if (m_driver != nullptr) delete_fluid_audio_driver(m_driver);
+    if (m_driver == nullptr) return;
+    fluid_audio_driver_t* driver = m_driver;
+    std::shared_ptr<FluidSynthEngine> synth = m_engine;
+    if (!runWithin(kForeignCallLimit, [driver, synth] { delete_fluid_audio_driver(driver); })) {
+        qCDebug(lcTonkelin) << "FluidSynth audio driver" << m_audioDriver.c_str()
+                            << "does not stop; left behind";
+        keepForever(synth);
+    }
 }
 
 void FluidSynthBackend::sendShortMessage(std::uint32_t packed) {

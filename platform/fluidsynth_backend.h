@@ -11,7 +11,9 @@ typedef struct _fluid_audio_driver_t fluid_audio_driver_t;
 
 namespace tonkelin {
 
-// The embedded synthesiser playing through the first audio driver that starts.
+// The embedded synthesiser playing through the first audio driver that starts. An audio
+// driver that does not start or stop within about a second (a JACK server that does not
+// answer) is given up, and the synthesiser is left to it.
 class FluidSynthBackend final : public MidiBackend {
 public:
     // Audio buffering for drivers that take it: two periods of 256 frames at 48 kHz, 10.7 ms.
@@ -33,9 +35,9 @@ public:
     const std::string& audioDriver() const { return m_audioDriver; }
 
 private:
-    explicit FluidSynthBackend(std::unique_ptr<FluidSynthEngine> engine);
+    explicit FluidSynthBackend(std::shared_ptr<FluidSynthEngine> engine);
 
-    std::unique_ptr<FluidSynthEngine> m_engine;
+    std::shared_ptr<FluidSynthEngine> m_engine;
     fluid_audio_driver_t* m_driver = nullptr;
     std::string m_audioDriver;
 };

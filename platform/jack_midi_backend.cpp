@@ -1,10 +1,14 @@
 #include "platform/jack_midi_backend.h"
 
+#include <jack/jack.h>
 #include <jack/midiport.h>
+#include <jack/ringbuffer.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
+#include "platform/bounded_call.h"
 #include "platform/jack_environment.h"
 #include "platform/log.h"
 #include "platform/midi_discovery.h"
@@ -25,104 +29,152 @@ constexpr auto kConnectTimeout = std::chrono::milliseconds(200);
 
 }  // namespace
 
-JackMidiBackend::JackMidiBackend(std::string destination) : m_destination(std::move(destination)) {}
+struct JackMidiBackend::Client {
+    explicit Client(std::string to) : destination(std::move(to)) {}
+    ~Client() {
+        if (queue != nullptr) jack_ringbuffer_free(queue);
+    }
 
-std::unique_ptr<JackMidiBackend> JackMidiBackend::open(const std::string& destination) {
-    if (!jackServerNameUsable()) return nullptr;
-    prepareJackLibrary();
-    std::unique_ptr<JackMidiBackend> backend(new JackMidiBackend(destination));
-    if (!backend->start()) return nullptr;
-    return backend;
-}
+    // Opens, activates and connects; on failure nothing of ours is left on the server.
+    bool start();
+    // Lets what was sent go out, within a short time.
+    void drain();
+    void close();
 
-bool JackMidiBackend::start() {
+    static int process(jack_nframes_t frames, void* self);
+    static void serverGone(jack_status_t code, const char* reason, void* self);
+
+    const std::string destination;
+    jack_client_t* client = nullptr;
+    jack_port_t* port = nullptr;
+    jack_ringbuffer_t* queue = nullptr;
+    std::atomic<bool> gone{false};
+    std::atomic<unsigned> cycles{0};
+};
+
+bool JackMidiBackend::Client::start() {
     jack_status_t status{};
-    m_client = jack_client_open(kMidiClientName, JackNoStartServer, &status);
-    if (m_client == nullptr) {
+    client = jack_client_open(kMidiClientName, JackNoStartServer, &status);
+    if (client == nullptr) {
         qCDebug(lcTonkelin) << "JACK: no server, status" << Qt::hex << unsigned(status);
         return false;
     }
-    m_queue = jack_ringbuffer_create(kQueueBytes);
-    if (m_queue == nullptr) return false;
-    jack_ringbuffer_mlock(m_queue);
-    m_port =
-        jack_port_register(m_client, kMidiClientName, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
-    if (m_port == nullptr) return false;
-    jack_on_info_shutdown(m_client, serverGone, this);
-    if (jack_set_process_callback(m_client, process, this) != 0) return false;
-    if (jack_activate(m_client) != 0) return false;
-    if (jack_connect(m_client, jack_port_name(m_port), m_destination.c_str()) != 0) {
-        qCDebug(lcTonkelin) << "JACK: cannot connect to" << m_destination.c_str();
+    queue = jack_ringbuffer_create(kQueueBytes);
+    if (queue != nullptr) jack_ringbuffer_mlock(queue);
+    if (queue != nullptr) {
+        port = jack_port_register(client, kMidiClientName, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput,
+                                  0);
+    }
+    if (port == nullptr) {
+        close();
+        return false;
+    }
+    jack_on_info_shutdown(client, serverGone, this);
+    if (jack_set_process_callback(client, process, this) != 0 || jack_activate(client) != 0) {
+        close();
+        return false;
+    }
+    if (jack_connect(client, jack_port_name(port), destination.c_str()) != 0) {
+        qCDebug(lcTonkelin) << "JACK: cannot connect to" << destination.c_str();
+        close();
         return false;
     }
     // The server takes a new connection into its graph from a later cycle on; what goes out
-    // before that reaches nobody. Start-up sends the program change at once, so wait (a few
-    // milliseconds) until two cycles have run with the connection in place.
+    // before that reaches nobody. Wait (a few milliseconds) until two cycles have run with the
+    // connection in place, so that the first message queued arrives.
     const auto deadline = std::chrono::steady_clock::now() + kConnectTimeout;
-    while (jack_port_connected(m_port) == 0 && std::chrono::steady_clock::now() < deadline)
+    while (jack_port_connected(port) == 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    const unsigned connectedBy = m_cycles.load();
-    while (!m_serverGone.load() && m_cycles.load() - connectedBy < 2 &&
+    const unsigned connectedBy = cycles.load();
+    while (!gone.load() && cycles.load() - connectedBy < 2 &&
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return true;
 }
 
-JackMidiBackend::~JackMidiBackend() {
-    if (m_client != nullptr && m_queue != nullptr) {
-        // Let what was sent before the close go out; no reset follows it. The cycle that takes
-        // the last message must also end, so that the destination has read it.
-        const auto deadline = std::chrono::steady_clock::now() + kDrainTimeout;
-        auto waitFor = [&](auto done) {
-            while (!m_serverGone.load() && !done() && std::chrono::steady_clock::now() < deadline) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-        };
-        waitFor([&] { return jack_ringbuffer_read_space(m_queue) == 0; });
-        const unsigned drainedBy = m_cycles.load();
-        waitFor([&] { return m_cycles.load() - drainedBy >= 2; });
+void JackMidiBackend::Client::drain() {
+    // No reset follows the last messages. The cycle that takes the last one must also end,
+    // so that the destination has read it.
+    const auto deadline = std::chrono::steady_clock::now() + kDrainTimeout;
+    auto waitFor = [&](auto done) {
+        while (!gone.load() && !done() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    waitFor([&] { return jack_ringbuffer_read_space(queue) == 0; });
+    const unsigned drainedBy = cycles.load();
+    waitFor([&] { return cycles.load() - drainedBy >= 2; });
+}
+
+void JackMidiBackend::Client::close() {
+    if (client != nullptr) jack_client_close(client);
+    client = nullptr;
+}
+
+int JackMidiBackend::Client::process(jack_nframes_t frames, void* self) {
+    auto* c = static_cast<Client*>(self);
+    void* buffer = jack_port_get_buffer(c->port, frames);
+    jack_midi_clear_buffer(buffer);
+    char record[kRecordBytes];
+    while (jack_ringbuffer_peek(c->queue, record, kRecordBytes) == kRecordBytes) {
+        const auto size = static_cast<std::size_t>(record[0]);
+        const auto* bytes = reinterpret_cast<const jack_midi_data_t*>(record + 1);
+        // A full port buffer keeps the rest for the next cycle, in order.
+        if (jack_midi_event_write(buffer, 0, bytes, size) != 0) break;
+        jack_ringbuffer_read_advance(c->queue, kRecordBytes);
     }
-    if (m_client != nullptr) jack_client_close(m_client);
-    if (m_queue != nullptr) jack_ringbuffer_free(m_queue);
+    c->cycles.fetch_add(1);
+    return 0;
+}
+
+void JackMidiBackend::Client::serverGone(jack_status_t /*code*/, const char* reason, void* self) {
+    static_cast<Client*>(self)->gone.store(true);
+    qCDebug(lcTonkelin) << "JACK: server gone:" << reason;
+}
+
+JackMidiBackend::JackMidiBackend(std::shared_ptr<Client> client) : m_client(std::move(client)) {}
+
+std::unique_ptr<JackMidiBackend> JackMidiBackend::open(const std::string& destination) {
+    if (!jackServerNameUsable()) return nullptr;
+    prepareJackLibrary();
+    auto client = std::make_shared<Client>(destination);
+    auto started = std::make_shared<std::atomic<bool>>(false);
+    if (!runWithin(kForeignCallLimit, [client, started] { started->store(client->start()); })) {
+        // Should the server wake up, the client goes live and its cycles read `client`.
+        qCDebug(lcTonkelin) << "JACK: the server does not answer; giving up" << destination.c_str();
+        keepForever(client);
+        return nullptr;
+    }
+    if (!started->load()) return nullptr;
+    return std::unique_ptr<JackMidiBackend>(new JackMidiBackend(std::move(client)));
+}
+
+JackMidiBackend::~JackMidiBackend() {
+    m_client->drain();
+    std::shared_ptr<Client> client = m_client;
+    if (!runWithin(kForeignCallLimit, [client] { client->close(); })) {
+        qCDebug(lcTonkelin) << "JACK: the server does not answer; leaving our client behind";
+        keepForever(client);
+    }
 }
 
 void JackMidiBackend::sendShortMessage(std::uint32_t packed) {
-    if (m_serverGone.load(std::memory_order_relaxed)) return;
+    Client& c = *m_client;
+    if (c.gone.load(std::memory_order_relaxed)) return;
     const ShortMessageBytes bytes = unpackShortMessage(packed);
     if (bytes.size == 0) return;
-    if (jack_ringbuffer_write_space(m_queue) < kRecordBytes) {
+    if (jack_ringbuffer_write_space(c.queue) < kRecordBytes) {
         qCDebug(lcTonkelin) << "JACK: queue full, message dropped";
         return;
     }
     const char record[kRecordBytes] = {
         static_cast<char>(bytes.size), static_cast<char>(bytes.data[0]),
         static_cast<char>(bytes.data[1]), static_cast<char>(bytes.data[2])};
-    jack_ringbuffer_write(m_queue, record, kRecordBytes);
-}
-
-int JackMidiBackend::process(jack_nframes_t frames, void* self) {
-    auto* backend = static_cast<JackMidiBackend*>(self);
-    void* buffer = jack_port_get_buffer(backend->m_port, frames);
-    jack_midi_clear_buffer(buffer);
-    char record[kRecordBytes];
-    while (jack_ringbuffer_peek(backend->m_queue, record, kRecordBytes) == kRecordBytes) {
-        const auto size = static_cast<std::size_t>(record[0]);
-        const auto* bytes = reinterpret_cast<const jack_midi_data_t*>(record + 1);
-        // A full port buffer keeps the rest for the next cycle, in order.
-        if (jack_midi_event_write(buffer, 0, bytes, size) != 0) break;
-        jack_ringbuffer_read_advance(backend->m_queue, kRecordBytes);
-    }
-    backend->m_cycles.fetch_add(1);
-    return 0;
-}
-
-void JackMidiBackend::serverGone(jack_status_t /*code*/, const char* reason, void* self) {
-    static_cast<JackMidiBackend*>(self)->m_serverGone.store(true);
-    qCDebug(lcTonkelin) << "JACK: server gone:" << reason;
+    jack_ringbuffer_write(c.queue, record, kRecordBytes);
 }
 
 std::string JackMidiBackend::describe() const {
-    return std::string("JACK MIDI port ") + m_destination;
+    return std::string("JACK MIDI port ") + m_client->destination;
 }
 
 }  // namespace tonkelin

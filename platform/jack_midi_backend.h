@@ -1,9 +1,5 @@
 #pragma once
 
-#include <jack/jack.h>
-#include <jack/ringbuffer.h>
-
-#include <atomic>
 #include <memory>
 #include <string>
 
@@ -14,9 +10,12 @@ namespace tonkelin {
 // A MIDI input port of a running JACK server: our client "Tonkelin" with its output port
 // "Tonkelin" connected to the destination. Messages queue for the next process cycle; when
 // the queue is full or the server has gone away they are dropped, so sending never waits.
+// Opening and closing wait for the server at most about a second; a server that does not
+// answer by then is given up, and its client is left behind.
 class JackMidiBackend final : public MidiBackend {
 public:
-    // Null when no server runs (none is started) or the destination cannot be connected.
+    // Null when no server runs (none is started), the server does not answer, or the
+    // destination cannot be connected.
     static std::unique_ptr<JackMidiBackend> open(const std::string& destination);
     ~JackMidiBackend() override;
     JackMidiBackend(const JackMidiBackend&) = delete;
@@ -25,18 +24,13 @@ public:
     void sendShortMessage(std::uint32_t packed) override;
     std::string describe() const override;
 
-private:
-    explicit JackMidiBackend(std::string destination);
-    bool start();
-    static int process(jack_nframes_t frames, void* self);
-    static void serverGone(jack_status_t code, const char* reason, void* self);
+    // The JACK client and all that its process cycle reads.
+    struct Client;
 
-    std::string m_destination;
-    jack_client_t* m_client = nullptr;
-    jack_port_t* m_port = nullptr;
-    jack_ringbuffer_t* m_queue = nullptr;
-    std::atomic<bool> m_serverGone{false};
-    std::atomic<unsigned> m_cycles{0};
+private:
+    explicit JackMidiBackend(std::shared_ptr<Client> client);
+
+    std::shared_ptr<Client> m_client;
 };
 
 }  // namespace tonkelin

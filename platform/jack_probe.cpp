@@ -2,9 +2,12 @@
 
 #include <jack/jack.h>
 
+#include <memory>
 #include <vector>
 
+#include "platform/bounded_call.h"
 #include "platform/jack_environment.h"
+#include "platform/log.h"
 
 namespace tonkelin {
 
@@ -20,11 +23,7 @@ std::vector<std::string> aliasesOf(const jack_port_t* port) {
     return aliases;
 }
 
-}  // namespace
-
-void probeJack(MidiDiscovery& discovery) {
-    if (!jackServerNameUsable()) return;
-    prepareJackLibrary();
+void askServer(MidiDiscovery& discovery) {
     jack_status_t status{};
     jack_client_t* client = jack_client_open(kMidiClientName, JackNoStartServer, &status);
     if (client == nullptr) return;
@@ -42,6 +41,21 @@ void probeJack(MidiDiscovery& discovery) {
         jack_free(names);
     }
     jack_client_close(client);
+}
+
+}  // namespace
+
+void probeJack(MidiDiscovery& discovery) {
+    if (!jackServerNameUsable()) return;
+    prepareJackLibrary();
+    // A server that does not answer (stopped, or stuck) counts as none.
+    auto answer = std::make_shared<MidiDiscovery>();
+    if (!runWithin(kForeignCallLimit, [answer] { askServer(*answer); })) {
+        qCDebug(lcTonkelin) << "JACK: the server does not answer; left out";
+        return;
+    }
+    discovery.jackRunning = answer->jackRunning;
+    discovery.jackMidiInputs = std::move(answer->jackMidiInputs);
 }
 
 }  // namespace tonkelin

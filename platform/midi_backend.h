@@ -8,7 +8,7 @@ namespace tonkelin {
 
 // One open MIDI destination behind the system-MIDI stand-in: a system port, the embedded
 // synthesiser, or the capture sink of the tests. Closing is destruction: the destructor
-// closes without resetting the device, so notes that sound are left to it.
+// closes without resetting the device; the mapper has ended its notes before.
 class MidiBackend {
 public:
     virtual ~MidiBackend() = default;
@@ -22,7 +22,7 @@ public:
     virtual std::string describe() const = 0;
 };
 
-// The mapper's choice of destination: asked once when the mapper is opened.
+// Where the mapper's destination comes from: asked once when the mapper is opened.
 class MidiBackendProvider {
 public:
     virtual ~MidiBackendProvider() = default;
@@ -32,6 +32,11 @@ public:
 
     // The destination the mapper sends to, or nullptr when there is none (silence).
     virtual std::unique_ptr<MidiBackend> openMapper() = 0;
+
+    // True: opening is quick and sending is safe on the caller's thread, so the mapper does
+    // both there, at once. False (the system's ports and synthesiser): the mapper opens and
+    // sends on a thread of its own, and its caller never waits for either.
+    virtual bool opensAtOnce() const { return true; }
 };
 
 // Bytes of a packed short message: 3 for note on/off and other channel messages with two

@@ -7,6 +7,10 @@
 
 namespace tonkelin {
 
+// Sets up the system's MIDI libraries for this program. It may change the environment, so it
+// runs before any other thread looks at the system.
+void prepareSystemMidi();
+
 // What this system offers for MIDI output right now. Starts no server and changes nothing.
 MidiDiscovery probeSystemMidi();
 

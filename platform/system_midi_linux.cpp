@@ -1,12 +1,17 @@
 #include "platform/alsa_midi_backend.h"
 #include "platform/alsa_seq_probe.h"
 #include "platform/fluidsynth_backend.h"
+#include "platform/jack_environment.h"
 #include "platform/jack_midi_backend.h"
 #include "platform/jack_probe.h"
 #include "platform/soundfont_locator.h"
 #include "platform/system_midi.h"
 
 namespace tonkelin {
+
+void prepareSystemMidi() {
+    prepareJackLibrary();
+}
 
 MidiDiscovery probeSystemMidi() {
     MidiDiscovery discovery;

@@ -3,6 +3,8 @@
 namespace tonkelin {
 
 // Elsewhere the system's own MIDI mapper serves the program; this stand-in stays silent.
+void prepareSystemMidi() {}
+
 MidiDiscovery probeSystemMidi() {
     return {};
 }

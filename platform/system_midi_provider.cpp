@@ -5,19 +5,37 @@
 
 namespace tonkelin {
 
-SystemMidiProvider::SystemMidiProvider() : SystemMidiProvider(probeSystemMidi, openMidiRoute) {}
+namespace {
+
+// The libraries are set up on the constructing thread, before the look at the system begins.
+SystemMidiProvider::Probe preparedProbe() {
+    prepareSystemMidi();
+    return probeSystemMidi;
+}
+
+}  // namespace
+
+SystemMidiProvider::SystemMidiProvider() : SystemMidiProvider(preparedProbe(), openMidiRoute) {}
 
 SystemMidiProvider::SystemMidiProvider(Probe probe, Opener open)
-    : m_probe(std::move(probe)), m_open(std::move(open)) {}
+    : m_open(std::move(open)), m_discovery(std::async(std::launch::async, std::move(probe))) {}
+
+SystemMidiProvider::~SystemMidiProvider() = default;
+
+MidiDiscovery SystemMidiProvider::discovery() const {
+    // A copy per call: the mapper's thread and the caller's may wait at the same time.
+    std::shared_future<MidiDiscovery> look = m_discovery;
+    return look.get();
+}
 
 unsigned SystemMidiProvider::deviceCount() {
-    return usableOutputCount(m_probe());
+    return usableOutputCount(discovery());
 }
 
 std::unique_ptr<MidiBackend> SystemMidiProvider::openMapper() {
-    for (const MidiRoute& route : planMidiRoutes(m_probe())) {
+    for (const MidiRoute& route : planMidiRoutes(discovery())) {
         if (std::unique_ptr<MidiBackend> backend = m_open(route)) return backend;
-        // Gone since the probe, or refused: the next destination in line takes over.
+        // Gone since the look, refused or not answering: the next destination takes over.
         qCDebug(lcTonkelin) << "MIDI mapper cannot open" << route.target.c_str();
     }
     return nullptr;

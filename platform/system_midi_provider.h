@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <future>
 #include <memory>
 
 #include "platform/midi_backend.h"
@@ -8,10 +9,10 @@
 
 namespace tonkelin {
 
-// The system's MIDI mapper. Each open looks at what the system offers and sends to the
-// first destination that opens: a synthesiser or MIDI port of the ALSA sequencer, else a MIDI
-// input of a running JACK server, else the embedded synthesiser, else nothing. Nothing of
-// this reaches the user.
+// The system's MIDI mapper. It looks at what the system offers once, from its construction
+// on and on a thread of its own, and sends to the first destination that opens: a
+// synthesiser or MIDI port of the ALSA sequencer, else a MIDI input of a running JACK server,
+// else the embedded synthesiser, else nothing. Nothing of this reaches the user.
 class SystemMidiProvider final : public MidiBackendProvider {
 public:
     using Probe = std::function<MidiDiscovery()>;
@@ -21,13 +22,19 @@ public:
     SystemMidiProvider();
     // A system of the caller's making, for tests.
     SystemMidiProvider(Probe probe, Opener open);
+    ~SystemMidiProvider() override;
 
+    // Both wait for the look at the system, which gives up on what does not answer within
+    // about a second.
     unsigned deviceCount() override;
     std::unique_ptr<MidiBackend> openMapper() override;
+    bool opensAtOnce() const override { return false; }
 
 private:
-    Probe m_probe;
+    MidiDiscovery discovery() const;
+
     Opener m_open;
+    std::shared_future<MidiDiscovery> m_discovery;
 };
 
 }  // namespace tonkelin

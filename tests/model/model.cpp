@@ -256,6 +256,9 @@ void Model::run(const Event& e) {
             m_active = true;
             break;
         case EventKind::Close:
+            // The mapper's close ends the notes that it has left sounding.
+            for (int n = 0; n < 128; ++n)
+                if (m_sounding.test(size_t(n))) NoteOff(n);
             m_closed = true;
             break;
     }
@@ -535,6 +538,9 @@ void Model::RedrawHeldNotes() {
 }
 
 void Model::send(std::uint32_t packed) {
+    const auto note = size_t((packed >> 8) & 0x7F);
+    if ((packed & 0xF0) == 0x90) m_sounding.set(note);
+    if ((packed & 0xF0) == 0x80) m_sounding.reset(note);
     m_midi.push_back({packed, m_now});
 }
 

@@ -249,6 +249,7 @@ private:
     int m_playDepth = 0;
     std::vector<MidiMessage> m_midi;
     std::uint64_t m_midiBase = 0;
+    std::bitset<128> m_sounding;  // notes switched on and not yet off, as the mapper sees them
     StaffImage m_staff;
     int m_placementCalls = 0;
     bool m_lastTopmost = false;

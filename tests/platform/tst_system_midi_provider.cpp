@@ -1,5 +1,6 @@
 // The mapper opens the first destination of its plan that opens, and nothing else.
 #include <QTest>
+#include <atomic>
 
 #include "platform/system_midi_provider.h"
 #include "platform/winmm.h"
@@ -73,33 +74,54 @@ private slots:
         QFETCH(QString, opened);
         QFETCH(unsigned, devices);
 
+        // Filled in on the mapper's thread; read once its close has returned.
         QStringList attempts;
         QStringList received;
-        SystemMidiProvider provider([&] { return discovery; },
-                                    [&](const MidiRoute& route) -> std::unique_ptr<MidiBackend> {
-                                        const QString target = QString::fromStdString(route.target);
-                                        attempts << target;
-                                        if (refusing.contains(target)) return nullptr;
-                                        return std::make_unique<FakeBackend>(route.target,
-                                                                             received);
-                                    });
+        int probes = 0;
+        SystemMidiProvider provider(
+            [&] {
+                ++probes;
+                return discovery;
+            },
+            [&](const MidiRoute& route) -> std::unique_ptr<MidiBackend> {
+                const QString target = QString::fromStdString(route.target);
+                attempts << target;
+                if (refusing.contains(target)) return nullptr;
+                return std::make_unique<FakeBackend>(route.target, received);
+            });
         Winmm winmm(provider);
         QCOMPARE(winmm.midiOutGetNumDevs(), devices);
         HMIDIOUT handle = 0;
         const MMRESULT result = winmm.midiOutOpen(&handle, MIDI_MAPPER, 0, 0, CALLBACK_NULL);
-        QCOMPARE(attempts, tried);
-        if (opened.isEmpty()) {
+        if (devices == 0) {
             QCOMPARE(result, MIDIERR_NODEVICE);
             QCOMPARE(winmm.midiOutShortMsg(handle, 0x007F3C90u), MMSYSERR_INVALHANDLE);
-            QCOMPARE(received, QStringList{});
-            return;
+        } else {
+            // Open at once; what is sent waits for the destination, if one opens.
+            QCOMPARE(result, MMSYSERR_NOERROR);
+            QCOMPARE(winmm.midiOutShortMsg(handle, 0x007F3C90u), MMSYSERR_NOERROR);
+            QCOMPARE(winmm.midiOutShortMsg(handle, 0x00003C80u), MMSYSERR_NOERROR);
+            QCOMPARE(winmm.midiOutClose(handle), MMSYSERR_NOERROR);
         }
-        QCOMPARE(result, MMSYSERR_NOERROR);
-        QCOMPARE(winmm.midiOutShortMsg(handle, 0x007F3C90u), MMSYSERR_NOERROR);
-        QCOMPARE(received, QStringList{opened + " 7f3c90"});
-        // Opening looked once; sending does not look again.
         QCOMPARE(attempts, tried);
-        QCOMPARE(winmm.midiOutClose(handle), MMSYSERR_NOERROR);
+        const QStringList expected =
+            opened.isEmpty() ? QStringList{} : QStringList{opened + " 7f3c90", opened + " 3c80"};
+        QCOMPARE(received, expected);
+        // One look at the system serves the count and the open.
+        QCOMPARE(probes, 1);
+    }
+
+    // The look at the system starts with the provider, not with the first question.
+    void looksAtTheSystemFromTheStart() {
+        std::atomic<bool> looked{false};
+        SystemMidiProvider provider(
+            [&] {
+                looked = true;
+                return MidiDiscovery{};
+            },
+            [](const MidiRoute&) -> std::unique_ptr<MidiBackend> { return nullptr; });
+        QTRY_VERIFY_WITH_TIMEOUT(looked.load(), 10000);
+        QCOMPARE(provider.deviceCount(), 0u);
     }
 };
 

@@ -208,7 +208,8 @@ void PlaybackTest::controlsDuringPlayback() {
 }
 
 // The window closes inside a yield: the playback returns from it at once, sends nothing to
-// the closed output and leaves the controls alone.
+// the closed output and leaves the controls alone. The mapper's close ends the note that
+// the playback left sounding.
 void PlaybackTest::closingTheWindowEndsPlayback() {
     TestApp t;
     Form1& f = t.form();
@@ -219,7 +220,8 @@ void PlaybackTest::closingTheWindowEndsPlayback() {
     bool sentAfterClose = false;
     t.capture.onSend = [&](std::uint32_t) { sentAfterClose = sentAfterClose || !t.capture.isOpen; };
     play(t, kPlayTick);
-    QCOMPARE(stampedMessages(t.capture), QStringList{onAt(60, kPlayTick + 100)});
+    QCOMPARE(stampedMessages(t.capture),
+             (QStringList{onAt(60, kPlayTick + 100), offAt(60, kPlayTick + 150)}));
     QVERIFY(!sentAfterClose);
     QVERIFY(!t.capture.isOpen);
     QCOMPARE(t.capture.closes, 1);
@@ -258,7 +260,8 @@ void PlaybackTest::closingTheWindowLetsTheProgramExit() {
     QCOMPARE(status, 0);
     QVERIFY(clickReturned);
     QCOMPARE(t.yield.yields, 150);
-    QCOMPARE(stampedMessages(t.capture), QStringList{onAt(60, kPlayTick + 100)});
+    QCOMPARE(stampedMessages(t.capture),
+             (QStringList{onAt(60, kPlayTick + 100), offAt(60, kPlayTick + 150)}));
 }
 
 QTEST_MAIN(PlaybackTest)

@@ -1,10 +1,12 @@
-// The MIDI channel's packed messages and the system MIDI stand-in's handle rules.
+// The MIDI channel's packed messages and the system MIDI stand-in's handle rules; its close
+// ends the notes that it left sounding, and nothing else.
 #include <QTest>
 
 #include "midi/midi_output.h"
 #include "platform/capture_midi.h"
 
 using namespace tonkelin;
+using Messages = std::vector<std::uint32_t>;
 
 class MidiOutputTest : public QObject {
     Q_OBJECT
@@ -12,7 +14,8 @@ private slots:
     void packedValues_data();
     void packedValues();
     void noDeviceEveryCallReturns();
-    void closeDoesNotReset();
+    void closeEndsSoundingNotesOnly_data();
+    void closeEndsSoundingNotesOnly();
 };
 
 void MidiOutputTest::packedValues_data() {
@@ -57,16 +60,46 @@ void MidiOutputTest::noDeviceEveryCallReturns() {
     QVERIFY(capture.messages.empty());
 }
 
-void MidiOutputTest::closeDoesNotReset() {
+void MidiOutputTest::closeEndsSoundingNotesOnly_data() {
+    QTest::addColumn<Messages>("sent");
+    QTest::addColumn<Messages>("atClose");
+    QTest::newRow("nothing sent") << Messages{} << Messages{};
+    QTest::newRow("a program change sounds nothing") << Messages{0xC0u} << Messages{};
+    QTest::newRow("a held note") << Messages{0x007F3C90u} << Messages{0x3C80u};
+    QTest::newRow("a released note") << Messages{0x007F3C90u, 0x3C80u} << Messages{};
+    QTest::newRow("on twice, one note-off")
+        << Messages{0x007F3C90u, 0x007F3C90u} << Messages{0x3C80u};
+    QTest::newRow("on twice, off once")
+        << Messages{0x007F3C90u, 0x007F3C90u, 0x3C80u} << Messages{};
+    QTest::newRow("velocity 0 ends a note") << Messages{0x007F3C90u, 0x3C90u} << Messages{};
+    QTest::newRow("ascending, whatever the order played")
+        << Messages{0x007F5F90u, 0x007F2490u, 0x007F3C90u, 0x3C80u} << Messages{0x2480u, 0x5F80u};
+    Messages thenAllNotesOff{0x007F2490u, 0x007F5F90u};
+    for (std::uint32_t n = 0; n < 128; ++n) thenAllNotesOff.push_back(0x80u + 256u * n);
+    QTest::newRow("after all notes off") << thenAllNotesOff << Messages{};
+    QTest::newRow("on its own channel")
+        << Messages{0x007F3C99u, 0x007F3C90u} << Messages{0x3C80u, 0x3C89u};
+}
+
+void MidiOutputTest::closeEndsSoundingNotesOnly() {
+    QFETCH(Messages, sent);
+    QFETCH(Messages, atClose);
     MidiCapture capture;
     Winmm winmm(capture);
-    MidiOutput out(winmm);
-    out.OpenMidiOutput();
-    out.NoteOn(60);
-    out.CloseMidiOutput();
-    QCOMPARE(capture.packed(), std::vector<std::uint32_t>{0x007F3C90u});
+    HMIDIOUT handle = 0;
+    QCOMPARE(winmm.midiOutOpen(&handle, MIDI_MAPPER, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+    for (std::uint32_t m : sent) QCOMPARE(winmm.midiOutShortMsg(handle, m), MMSYSERR_NOERROR);
+    capture.clear();
+    std::vector<bool> openWhenSent;
+    capture.onSend = [&](std::uint32_t) { openWhenSent.push_back(capture.isOpen); };
+    QCOMPARE(winmm.midiOutClose(handle), MMSYSERR_NOERROR);
+    QCOMPARE(capture.packed(), atClose);
+    // Before the port goes, and no reset of any kind.
+    QCOMPARE(openWhenSent, std::vector<bool>(atClose.size(), true));
     QCOMPARE(capture.closes, 1);
-    QCOMPARE(winmm.midiOutClose(out.hMidiOut), MMSYSERR_INVALHANDLE);
+    QCOMPARE(winmm.midiOutClose(handle), MMSYSERR_INVALHANDLE);
+    QCOMPARE(winmm.midiOutShortMsg(handle, 0x007F3C90u), MMSYSERR_INVALHANDLE);
+    QCOMPARE(capture.packed(), atClose);
 }
 
 QTEST_MAIN(MidiOutputTest)

@@ -35,7 +35,7 @@ private slots:
     void focusRouting();
     void keepOnTopKeepsPlaceAndSize();
     void noDeviceRunsSilently();
-    void closeSendsNoNoteOff();
+    void closeEndsTheSoundingNotes();
     void allNotesOffSendsEveryNote();
 };
 
@@ -441,18 +441,27 @@ void WindowTest::noDeviceRunsSilently() {
     QVERIFY(!t.form().isVisible());
 }
 
-void WindowTest::closeSendsNoNoteOff() {
+// Closing sends nothing of its own; the mapper's close ends the notes it has left sounding,
+// before the output goes: one note-off for each, also for a note switched on twice.
+void WindowTest::closeEndsTheSoundingNotes() {
     TestApp t;
     t.pressKey(Qt::Key_Z);
-    t.mouseDown(30);
+    t.pressKey(Qt::Key_X);
+    t.mouseDown(12);  // middle C once more, by the mouse
+    QCOMPARE(t.sent(), (std::vector<std::uint32_t>{0xC0u, on(60), on(62), on(60)}));
     t.capture.clear();
     QVERIFY(t.capture.isOpen);
+    std::vector<bool> openWhenSent;
+    t.capture.onSend = [&](std::uint32_t) { openWhenSent.push_back(t.capture.isOpen); };
     QVERIFY(t.form().close());  // the close cannot be refused
-    QVERIFY(t.sent().empty());
+    QCOMPARE(t.sent(), (std::vector<std::uint32_t>{off(60), off(62)}));
+    QCOMPARE(openWhenSent, (std::vector<bool>{true, true}));
     QVERIFY(!t.capture.isOpen);
     QCOMPARE(t.capture.closes, 1);
     // Nothing reaches the closed output.
+    t.capture.clear();
     t.app->midi().NoteOn(60);
+    t.app->midi().AllNotesOff();
     QVERIFY(t.sent().empty());
 }
 

@@ -30,7 +30,11 @@ TestApp::TestApp(bool midiPresent, bool start) {
     }
 }
 
-TestApp::~TestApp() = default;
+TestApp::~TestApp() {
+    // The mapper's close at the end sends to the sink; the test's hooks are gone by then.
+    capture.onSend = nullptr;
+    app.reset();
+}
 
 namespace {
 
