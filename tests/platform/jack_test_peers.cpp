@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QStandardPaths>
 #include <QThread>
 #include <algorithm>
@@ -19,6 +20,8 @@ namespace tonkelin::test {
 namespace {
 
 constexpr int kStartTimeoutMs = 10000;
+// Names a test server may take; see freeServerName().
+constexpr int kServerNamePool = 4;
 // A server starts in well under a second on an idle machine; on one that builds and tests
 // in parallel it may take many.
 constexpr int kServerReadyTimeoutMs = 60000;
@@ -61,12 +64,34 @@ bool isHexByte(const QByteArray& token) {
 
 }  // namespace
 
+pid_t runningServerPid(const QString& name) {
+    const QByteArray wanted = name.toUtf8();
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile file(QStringLiteral("/proc/%1/cmdline").arg(entry));
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        const QList<QByteArray> args = file.readAll().split('\0');
+        const qsizetype at = args.indexOf(QByteArrayLiteral("-n"));
+        if (!args.isEmpty() && args.first().endsWith("jackd") && at >= 0 && at + 1 < args.size() &&
+            args.at(at + 1) == wanted)
+            return static_cast<pid_t>(entry.toInt());
+    }
+    return 0;
+}
+
+QString freeServerName() {
+    // The machine has eight server slots, and a server that died without stopping keeps its
+    // slot until a server of the same name starts. Test servers therefore take their names
+    // from a small pool, so that a slot left by one is taken back by the next.
+    for (int i = 0; i < kServerNamePool; ++i) {
+        const QString name = QStringLiteral("tonkelin-test-%1").arg(i);
+        if (runningServerPid(name) == 0) return name;
+    }
+    return QStringLiteral("tonkelin-test-%1").arg(QCoreApplication::applicationPid());
+}
+
 JackTestServer::JackTestServer(QString name)
     : m_process(std::make_unique<QProcess>()),
-      m_name(name.isEmpty() ? QStringLiteral("tonkelin-test-%1-%2")
-                                  .arg(QCoreApplication::applicationPid())
-                                  .arg(reinterpret_cast<quintptr>(this), 0, 16)
-                            : std::move(name)) {
+      m_name(name.isEmpty() ? freeServerName() : std::move(name)) {
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     stopWithParent(*m_process);
 }

@@ -11,10 +11,15 @@
 #include <functional>
 #include <memory>
 
+#include <sys/types.h>
+
 namespace tonkelin::test {
 
-// A JACK server of the test's own: the dummy driver under a name no other server on the
-// machine uses (or the one given), made the default server of this process and of the
+// The process id of the running JACK server of that name, or 0.
+pid_t runningServerPid(const QString& name);
+
+// A JACK server of the test's own: the dummy driver under a name no running server uses (one
+// of a small pool, or the one given), made the default server of this process and of the
 // processes it starts. It is stopped by its process id with SIGTERM, and waited for: jackd2
 // keeps a server's slot (eight per machine) when it is killed.
 //

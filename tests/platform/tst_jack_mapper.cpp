@@ -19,24 +19,13 @@
 using namespace tonkelin;
 using tonkelin::test::JackMidiMonitor;
 using tonkelin::test::JackTestServer;
+using tonkelin::test::runningServerPid;
 
 namespace {
 
 const QString kMonitorClient = QStringLiteral("midi-monitor");
 // Command1(31), a G (note 79), in the window's coordinates.
 const QStringList kKeyG = {QStringLiteral("430"), QStringLiteral("56")};
-
-// The process id of the JACK server of that name, from the process table.
-pid_t serverPid(const QString& name) {
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile file(QStringLiteral("/proc/%1/cmdline").arg(entry));
-        if (!file.open(QIODevice::ReadOnly)) continue;
-        const QList<QByteArray> args = file.readAll().split('\0');
-        if (!args.isEmpty() && args.first().endsWith("jackd") && args.contains(name.toUtf8()))
-            return static_cast<pid_t>(entry.toInt());
-    }
-    return 0;
-}
 
 // Counts the server's xruns: the dummy driver without realtime drops a cycle now and then,
 // and a message with it, which tells a lost cycle from a lost message.
@@ -124,7 +113,7 @@ private slots:
         m_server = std::make_unique<JackTestServer>();
         QString error;
         QVERIFY2(m_server->start(&error), qPrintable(error));
-        m_serverPid = serverPid(m_server->name());
+        m_serverPid = runningServerPid(m_server->name());
         QVERIFY(m_serverPid > 0);
         m_monitor = std::make_unique<JackMidiMonitor>();
         QVERIFY2(m_monitor->start(kMonitorClient, &error), qPrintable(error));
