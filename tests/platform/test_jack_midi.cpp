@@ -369,4 +369,4 @@ private slots:
 };
 
 QTEST_MAIN(TestJackMidi)
-#include "tst_jack_midi.moc"
+#include "test_jack_midi.moc"

@@ -376,4 +376,4 @@ void TestJackMapper::freezeServer(bool frozen) {
 }
 
 QTEST_GUILESS_MAIN(TestJackMapper)
-#include "tst_jack_mapper.moc"
+#include "test_jack_mapper.moc"

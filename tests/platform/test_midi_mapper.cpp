@@ -147,4 +147,4 @@ private slots:
 };
 
 QTEST_MAIN(TestMidiMapper)
-#include "tst_midi_mapper.moc"
+#include "test_midi_mapper.moc"

@@ -258,4 +258,4 @@ private slots:
 };
 
 QTEST_APPLESS_MAIN(TestFluidSynthRender)
-#include "tst_fluidsynth_render.moc"
+#include "test_fluidsynth_render.moc"

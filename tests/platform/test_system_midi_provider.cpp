@@ -126,4 +126,4 @@ private slots:
 };
 
 QTEST_APPLESS_MAIN(TestSystemMidiProvider)
-#include "tst_system_midi_provider.moc"
+#include "test_system_midi_provider.moc"

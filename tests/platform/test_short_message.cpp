@@ -40,4 +40,4 @@ private slots:
 };
 
 QTEST_APPLESS_MAIN(TestShortMessage)
-#include "tst_short_message.moc"
+#include "test_short_message.moc"

@@ -100,4 +100,4 @@ private slots:
 };
 
 QTEST_APPLESS_MAIN(TestAlsaMidi)
-#include "tst_alsa_midi.moc"
+#include "test_alsa_midi.moc"

@@ -200,4 +200,4 @@ private slots:
 };
 
 QTEST_APPLESS_MAIN(TestMidiRoutePlan)
-#include "tst_midi_route_plan.moc"
+#include "test_midi_route_plan.moc"

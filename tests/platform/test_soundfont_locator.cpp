@@ -119,4 +119,4 @@ private slots:
 };
 
 QTEST_APPLESS_MAIN(TestSoundFontLocator)
-#include "tst_soundfont_locator.moc"
+#include "test_soundfont_locator.moc"
