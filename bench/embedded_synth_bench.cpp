@@ -16,7 +16,7 @@
 #include "platform/fluidsynth_engine.h"
 #include "platform/jack_environment.h"
 #include "platform/soundfont_locator.h"
-#include "tests/platform/jack_test_peers.h"
+#include "bench/jack_rig.h"
 
 using namespace tonkelin;
 

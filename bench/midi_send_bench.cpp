@@ -16,7 +16,7 @@
 #include "platform/system_midi.h"
 #include "platform/system_midi_provider.h"
 #include "platform/winmm.h"
-#include "tests/platform/jack_test_peers.h"
+#include "bench/jack_rig.h"
 
 using namespace tonkelin;
 using Clock = std::chrono::steady_clock;
