@@ -19,6 +19,8 @@ constexpr int kStartTimeoutMs = 10000;
 // jackd may take a few seconds to drop a client that went away.
 constexpr int kStopTimeoutMs = 15000;
 
+void quiet(const char*) {}
+
 bool serverAnswers() {
     jack_status_t status{};
     jack_client_t* client = jack_client_open("tonkelin-bench-wait", JackNoStartServer, &status);
@@ -48,6 +50,9 @@ bool JackServer::installed() {
 }
 
 bool JackServer::start(QString* error) {
+    // The library's complaints while the server comes up are expected.
+    jack_set_error_function(quiet);
+    jack_set_info_function(quiet);
     qputenv("JACK_DEFAULT_SERVER", m_name.toUtf8());
     qputenv("JACK_NO_START_SERVER", "1");
     // Room for 32 ports keeps the server's shared memory small; 48 kHz like the program.
