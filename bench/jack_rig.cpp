@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QStandardPaths>
 #include <QThread>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 
@@ -82,6 +83,28 @@ void JackServer::stop() {
     ::kill(static_cast<pid_t>(m_process.processId()), SIGTERM);
     if (!m_process.waitForFinished(kStopTimeoutMs))
         qWarning("jackd %s does not stop on SIGTERM", qPrintable(m_name));
+}
+
+bool waitForJackPort(const char* port, int timeoutMs) {
+    jack_status_t status{};
+    jack_client_t* client = jack_client_open("tonkelin-bench-look", JackNoStartServer, &status);
+    if (!client) return false;
+    QElapsedTimer clock;
+    clock.start();
+    bool found = false;
+    while (!(found = jack_port_by_name(client, port) != nullptr) && clock.elapsed() < timeoutMs)
+        QThread::msleep(10);
+    jack_client_close(client);
+    return found;
+}
+
+bool connectJackPorts(const char* source, const char* destination) {
+    jack_status_t status{};
+    jack_client_t* client = jack_client_open("tonkelin-bench-link", JackNoStartServer, &status);
+    if (!client) return false;
+    const int result = jack_connect(client, source, destination);
+    jack_client_close(client);
+    return result == 0 || result == EEXIST;
 }
 
 JackMidiPeer::JackMidiPeer(const char* clientName) {

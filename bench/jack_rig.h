@@ -61,6 +61,11 @@ private:
     std::atomic<std::uint32_t> m_firstMessage{0};
 };
 
+// Waits up to `timeoutMs` for a port of that full name to exist on the default server.
+bool waitForJackPort(const char* port, int timeoutMs);
+// Connects two ports of other clients.
+bool connectJackPorts(const char* source, const char* destination);
+
 }  // namespace tonkelin::bench
 
 // The benchmarks' sources name these as the test suite's peers of the same kind.

@@ -11,7 +11,7 @@
 
 namespace tonkelin::bench {
 
-pid_t spawn(const std::vector<std::string>& argv, int fd3, bool quiet) {
+pid_t spawn(const std::vector<std::string>& argv, int fd3, int out, int in) {
     std::vector<char*> args;
     for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
@@ -22,11 +22,10 @@ pid_t spawn(const std::vector<std::string>& argv, int fd3, bool quiet) {
         dup2(fd3, 3);
         close(fd3);
     }
-    if (quiet) {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-    }
+    const int null = open("/dev/null", O_RDWR);
+    dup2(in >= 0 ? in : null, 0);
+    dup2(out >= 0 ? out : null, 1);
+    dup2(null, 2);
     execvp(args[0], args.data());
     _exit(127);
 }

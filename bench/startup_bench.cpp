@@ -47,18 +47,6 @@ double percentile(std::vector<double> values, double p) {
     return values[std::min(values.size() - 1, std::size_t(p * double(values.size() - 1) + 0.5))];
 }
 
-bool waitForJackPort(const char* port, int timeoutMs) {
-    jack_status_t status{};
-    jack_client_t* client = jack_client_open("tonkelin-bench-look", JackNoStartServer, &status);
-    if (!client) return false;
-    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    bool found = false;
-    while (!(found = jack_port_by_name(client, port) != nullptr) && Clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    jack_client_close(client);
-    return found;
-}
-
 // One start: process start to MapNotify, then the window is closed as a user closes it and
 // the process waited for. Returns the time to the window in ms, or a negative value.
 Clock::time_point g_lastStart;
@@ -230,5 +218,26 @@ int main(int argc, char* argv[]) {
         if (keyboard > 0) std::printf(", %.2f x jack-keyboard", t / keyboard);
         std::printf("\n");
     }
+
+    // The rows of the README's table.
+    std::printf(
+        "\n| start-up, process start to the window mapped (median of %d; Xvfb, JACK dummy "
+        "server at %d frames) | Tonkelin %.0f ms with the built-in synthesizer, %.0f ms "
+        "with a JACK MIDI input (jack_midi_dump), %.0f ms without MIDI; jack-keyboard "
+        "%.0f ms; a bare Qt window %.0f ms | at most jack-keyboard's, and 2 x the bare "
+        "window's |\n",
+        rounds, kPeriodFrames, series[kEmbedded].median(), series[kDump].median(),
+        series[kSilent].median(), keyboard, bare);
+    if (keyboard > 0 && bare > 0) {
+        std::printf(
+            "| start-up ratios | built-in synthesizer %.2f x jack-keyboard, %.2f x bare "
+            "Qt; JACK MIDI input %.2f x jack-keyboard, %.2f x bare Qt | <= 1, <= 2 |\n",
+            series[kEmbedded].median() / keyboard, series[kEmbedded].median() / bare,
+            series[kDump].median() / keyboard, series[kDump].median() / bare);
+    }
+    std::printf(
+        "| start-up, process start to the first MIDI message at a JACK port | median "
+        "%.0f ms (%s) | |\n",
+        firstMidi.median(), programChangeFirst ? "c0 00 first" : "NOT c0 00 first");
     return 0;
 }
