@@ -163,10 +163,14 @@ int main(int argc, char* argv[]) {
             // On SIGINT it leaves the server properly.
             stop(dump, SIGINT, kExitTimeoutMs);
         }
+    }
 
-        // The first message at a JACK MIDI input of our own, on JACK's clock.
-        JackMidiPeer peer("tonkelin-bench-first");
-        if (peer.openMidiInput()) {
+    // The first message at a JACK MIDI input of our own, on JACK's clock. One client for all
+    // rounds: a client closed while the server drops a program's client can wait for long.
+    JackMidiPeer peer("tonkelin-bench-first");
+    if (peer.openMidiInput()) {
+        for (int round = 0; round < rounds; ++round) {
+            peer.resetFirst();
             const jack_time_t start = jack_get_time();
             series[kPeer].add(startToWindow(x, {TONKELIN_PROGRAM}, [&] {
                 const auto end = Clock::now() + std::chrono::seconds(10);
@@ -239,5 +243,8 @@ int main(int argc, char* argv[]) {
         "| start-up, process start to the first MIDI message at a JACK port | median "
         "%.0f ms (%s) | |\n",
         firstMidi.median(), programChangeFirst ? "c0 00 first" : "NOT c0 00 first");
-    return 0;
+    // The server goes first: closing the peer's client first can wait long.
+    std::fflush(stdout);
+    server.stop();
+    std::_Exit(0);
 }

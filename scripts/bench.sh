@@ -25,11 +25,13 @@ cmake --build build-bench -j8 --target "${benches[@]}"
 out=build-bench/figures
 mkdir -p "$out"
 export QT_QPA_PLATFORM=offscreen
+# A benchmark that hangs (a lost message it waits for) is stopped after 15 minutes; the
+# others still run.
 run() {
     local name=$1
     shift
     echo "== $name"
-    "$@" | tee "$out/$name.txt"
+    timeout 900 "$@" | tee "$out/$name.txt" || echo "$name failed or timed out ($?)"
 }
 run playback_bench ./build-bench/bench/playback_bench
 run key_handler_bench ./build-bench/bench/key_handler_bench
