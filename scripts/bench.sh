@@ -46,10 +46,18 @@ echo "== rows of the README's table, $(date +%F)"
 python3 - "$out" <<'PY'
 import json, re, sys
 out = sys.argv[1]
-text = lambda name: open(f"{out}/{name}.txt").read()
+# A benchmark that failed leaves no figures or half of them; its rows are left out.
+def text(name):
+    try:
+        return open(f"{out}/{name}.txt").read()
+    except OSError:
+        return ""
 def gb(name):
-    runs = json.load(open(f"{out}/{name}.json"))["benchmarks"]
-    return {r["name"].split("/")[0]: r for r in runs}
+    try:
+        runs = json.load(open(f"{out}/{name}.json"))["benchmarks"]
+    except (OSError, ValueError, KeyError):
+        return {}
+    return {r["name"].split("/")[0]: r for r in runs if "error_occurred" not in r}
 def row(what, measured, goal=""):
     print(f"| {what} | {measured} | {goal} |")
 
