@@ -1,7 +1,6 @@
 #include "app/app.h"
 
 #include <QGuiApplication>
-#include <cmath>
 
 #include "ui/layout.h"
 
@@ -9,17 +8,10 @@ namespace tonkelin {
 
 namespace {
 
-constexpr int kTwipsPerPixel = 15;
-
 PlaybackYield& chooseYield(Environment& env, std::unique_ptr<PlaybackYield>& own) {
     if (env.yield) return *env.yield;
     own = std::make_unique<EventLoopYield>(env.ticks);
     return *own;
-}
-
-// Twips as the toolkit reports them, back to whole pixels, halves to even.
-int twipsToPixels(double twips) {
-    return static_cast<int>(std::nearbyint(twips / kTwipsPerPixel));
 }
 
 std::array<QWidget*, kKeyCount> keysOf(const Form1& form) {
@@ -69,7 +61,7 @@ void App::Form_Load() {
     // Selecting from code raises the list's click at once, as a user's choice does.
     m_form->Combo1()->setCurrentIndex(0);
     Combo1_Click();
-    m_form->centreOnScreen();
+    m_form->centreOnScreen(expectedFrameMargins(m_form.get()));
     m_form->show();
     // The first control in the Tab order that takes the focus is the keyboard (or its
     // container, which passes it on): the computer keys play straight away.
@@ -108,14 +100,10 @@ void App::Check2_Click() {
 
 void App::Check3_Click() {
     const bool topmost = m_form->Check3()->value() == 1;
+    // The window's present outer rectangle: it stays where it is.
     const QRect frame = m_form->frameGeometry();
-    const double left = frame.x() * double(kTwipsPerPixel);
-    const double top = frame.y() * double(kTwipsPerPixel);
-    const double width = frame.width() * double(kTwipsPerPixel);
-    const double height = frame.height() * double(kTwipsPerPixel);
-    m_placement.SetWindowPos(m_form.get(), topmost ? HWND_TOPMOST : HWND_NOTOPMOST,
-                             twipsToPixels(left), twipsToPixels(top), twipsToPixels(width),
-                             twipsToPixels(height), 0);
+    m_placement.SetWindowPos(m_form.get(), topmost ? HWND_TOPMOST : HWND_NOTOPMOST, frame.x(),
+                             frame.y(), frame.width(), frame.height(), 0);
 }
 
 void App::Combo1_Click() {

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "app/application_id.h"
+
 class QApplication;
 
 namespace tonkelin {
-
-// Reverse-DNS id of the desktop file, the metainfo and the icons.
-inline constexpr const char* kApplicationId = "io.github.tonkelin.Tonkelin";
 
 // Under Wayland with XWayland at hand, run on X11, where a window may be centred and kept on
 // top. Must run before the application object exists; an explicit platform choice wins.

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/jack_rig.h"
 #include "midi/midi_output.h"
 #include "platform/fluidsynth_backend.h"
 #include "platform/fluidsynth_engine.h"
 #include "platform/jack_environment.h"
 #include "platform/soundfont_locator.h"
-#include "tests/platform/jack_test_peers.h"
 
 using namespace tonkelin;
 

@@ -10,13 +10,13 @@
 #include <thread>
 #include <vector>
 
+#include "bench/jack_rig.h"
 #include "midi/midi_output.h"
 #include "platform/capture_midi.h"
 #include "platform/jack_environment.h"
 #include "platform/system_midi.h"
 #include "platform/system_midi_provider.h"
 #include "platform/winmm.h"
-#include "tests/platform/jack_test_peers.h"
 
 using namespace tonkelin;
 using Clock = std::chrono::steady_clock;

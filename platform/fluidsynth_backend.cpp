@@ -26,6 +26,8 @@ std::unique_ptr<FluidSynthBackend> FluidSynthBackend::open(
     fluid_settings_t* settings = engine->settings();
     fluid_settings_setint(settings, "audio.periods", kAudioPeriods);
     fluid_settings_setint(settings, "audio.period-size", kAudioPeriodSize);
+    // PulseAudio keeps the whole path, its own buffering included, to that length.
+    fluid_settings_setint(settings, "audio.pulseaudio.adjust-latency", 1);
     fluid_settings_setstr(settings, "audio.jack.id", kMidiClientName);
     fluid_settings_setint(settings, "audio.jack.autoconnect", 1);
 

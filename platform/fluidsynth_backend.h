@@ -16,10 +16,12 @@ namespace tonkelin {
 // answer) is given up, and the synthesiser is left to it.
 class FluidSynthBackend final : public MidiBackend {
 public:
-    // Audio buffering for drivers that take it: two periods of 256 frames at 48 kHz, 10.7 ms.
-    // A JACK server sets its own period.
-    static constexpr int kAudioPeriods = 2;
-    static constexpr int kAudioPeriodSize = 256;
+    // Audio buffering for drivers that take it: eight periods of 64 frames at 48 kHz, 10.7 ms
+    // in all. A note starts at the next period, so short periods make a key sound sooner;
+    // the whole buffer stays long enough that the sound server is not starved. A JACK
+    // server sets its own period.
+    static constexpr int kAudioPeriods = 8;
+    static constexpr int kAudioPeriodSize = 64;
 
     // Null when the SoundFont cannot be loaded or none of the FluidSynth audio drivers
     // named (tried in order) starts.

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
+#include <cmath>
 
 #include "platform/log.h"
 #include "platform/x11_window_state.h"
@@ -10,23 +11,22 @@
 namespace tonkelin {
 
 namespace {
-const char* const kTopmostProperty = "tonkelinTopmost";
+
+// How long the window manager is given to tell its frame before the window is shown.
+constexpr int kFrameExtentsTimeoutMs = 200;
+
+bool onX11() {
+    return QGuiApplication::platformName() == QLatin1String("xcb");
 }
 
-bool SystemWindowPlacement::SetWindowPos(HWND window, std::intptr_t insertAfter, int x, int y,
-                                         int cx, int cy, unsigned /*flags*/) {
+}  // namespace
+
+bool SystemWindowPlacement::SetWindowPos(HWND window, std::intptr_t insertAfter, int /*x*/,
+                                         int /*y*/, int /*cx*/, int /*cy*/, unsigned /*flags*/) {
     if (!window) return false;
     const bool topmost = insertAfter == HWND_TOPMOST;
-    window->setProperty(kTopmostProperty, topmost);
-
-    // The rectangle passed is the window's own; apply it only if it really differs.
-    const QRect wanted(x, y, cx, cy);
-    if (window->isVisible() && window->frameGeometry() != wanted) {
-        window->move(x, y);
-    }
-
-    if (QGuiApplication::platformName() == QLatin1String("xcb") && window->windowHandle() &&
-        window->isVisible()) {
+    // The rectangle passed is always the window's present one, so it stays where it is.
+    if (onX11() && window->windowHandle() && window->isVisible()) {
         const bool sent = x11SetAbove(window->windowHandle()->winId(), topmost);
         qCDebug(lcTonkelin) << "always on top via the window manager:" << topmost << sent;
         return sent;
@@ -39,7 +39,25 @@ bool SystemWindowPlacement::SetWindowPos(HWND window, std::intptr_t insertAfter,
 }
 
 bool SystemWindowPlacement::isTopmost(HWND window) const {
-    return window && window->property(kTopmostProperty).toBool();
+    if (!window) return false;
+    if (onX11() && window->windowHandle() && window->isVisible()) {
+        if (const std::optional<bool> above = x11IsAbove(window->windowHandle()->winId()))
+            return *above;
+    }
+    return window->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+}
+
+QMargins expectedFrameMargins(HWND window) {
+    if (!window || !onX11()) return {};
+    const std::optional<FrameExtents> extents =
+        x11FrameExtents(window->winId(), kFrameExtentsTimeoutMs);
+    if (!extents) return {};
+    const double ratio = window->devicePixelRatioF();
+    const auto scaled = [ratio](int pixels) { return int(std::lround(pixels / ratio)); };
+    qCDebug(lcTonkelin) << "window manager's frame" << extents->left << extents->right
+                        << extents->top << extents->bottom;
+    return {scaled(extents->left), scaled(extents->top), scaled(extents->right),
+            scaled(extents->bottom)};
 }
 
 }  // namespace tonkelin

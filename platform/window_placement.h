@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <cstdint>
 
 class QWidget;
@@ -18,7 +19,7 @@ public:
     // pixels. Returns whether the window manager was asked.
     virtual bool SetWindowPos(HWND window, std::intptr_t insertAfter, int x, int y, int cx, int cy,
                               unsigned flags) = 0;
-    // Whether the window was last made topmost.
+    // Whether the window is kept above others.
     virtual bool isTopmost(HWND window) const = 0;
 };
 
@@ -28,7 +29,13 @@ class SystemWindowPlacement final : public WindowPlacement {
 public:
     bool SetWindowPos(HWND window, std::intptr_t insertAfter, int x, int y, int cx, int cy,
                       unsigned flags) override;
+    // As the window manager reports it on X11 (so a moment after SetWindowPos), elsewhere
+    // the toolkit's flag.
     bool isTopmost(HWND window) const override;
 };
+
+// The frame the window manager will put around a window that is not shown yet, in the
+// toolkit's pixels; none where there is no window manager or it does not say.
+QMargins expectedFrameMargins(HWND window);
 
 }  // namespace tonkelin

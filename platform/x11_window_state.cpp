@@ -1,51 +1,125 @@
 #include "platform/x11_window_state.h"
 
 #include <xcb/xcb.h>
+
+#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QThread>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <vector>
 
 namespace tonkelin {
 
 namespace {
 
+struct FreeReply {
+    void operator()(void* reply) const { std::free(reply); }
+};
+template <typename T>
+using Reply = std::unique_ptr<T, FreeReply>;
+
+xcb_connection_t* connection() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
 xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
     xcb_intern_atom_cookie_t cookie =
-        xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(name)), name);
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
-    if (!reply) return XCB_ATOM_NONE;
-    const xcb_atom_t atom = reply->atom;
-    free(reply);
-    return atom;
+        xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name);
+    Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(c, cookie, nullptr));
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+xcb_screen_t* rootScreen(xcb_connection_t* c) {
+    return xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+}
+
+// The 32-bit items of a window's property (atoms, cardinals or window ids).
+std::vector<std::uint32_t> property32(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
+                                      xcb_atom_t type) {
+    xcb_get_property_cookie_t cookie = xcb_get_property(c, 0, window, property, type, 0, 1024);
+    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(c, cookie, nullptr));
+    if (!reply || reply->format != 32) return {};
+    const auto* items = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    return {items, items + xcb_get_property_value_length(reply.get()) / 4};
+}
+
+bool contains(const std::vector<std::uint32_t>& items, std::uint32_t item) {
+    return std::find(items.begin(), items.end(), item) != items.end();
+}
+
+// An EWMH request to the window manager about `window`, as a normal application sends it.
+void sendToWindowManager(xcb_connection_t* c, xcb_window_t window, xcb_atom_t type,
+                         std::initializer_list<std::uint32_t> data) {
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = type;
+    int i = 0;
+    for (std::uint32_t item : data) event.data.data32[i++] = item;
+    xcb_send_event(c, 0, rootScreen(c)->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(c);
 }
 
 }  // namespace
 
 bool x11SetAbove(std::uintptr_t window, bool above) {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11) return false;
-    xcb_connection_t* c = x11->connection();
+    xcb_connection_t* c = connection();
     if (!c) return false;
-
     const xcb_atom_t state = internAtom(c, "_NET_WM_STATE");
     const xcb_atom_t stateAbove = internAtom(c, "_NET_WM_STATE_ABOVE");
-    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    if (state == XCB_ATOM_NONE || stateAbove == XCB_ATOM_NONE || !screen) return false;
-
-    // The EWMH request: _NET_WM_STATE_ADD (1) or _NET_WM_STATE_REMOVE (0), from a normal
-    // application (source indication 1).
-    xcb_client_message_event_t event{};
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = static_cast<xcb_window_t>(window);
-    event.type = state;
-    event.data.data32[0] = above ? 1 : 0;
-    event.data.data32[1] = stateAbove;
-    event.data.data32[2] = 0;
-    event.data.data32[3] = 1;
-    xcb_send_event(c, 0, screen->root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&event));
-    xcb_flush(c);
+    if (state == XCB_ATOM_NONE || stateAbove == XCB_ATOM_NONE || !rootScreen(c)) return false;
+    // _NET_WM_STATE_ADD (1) or _NET_WM_STATE_REMOVE (0), from a normal application (1).
+    sendToWindowManager(c, static_cast<xcb_window_t>(window), state,
+                        {above ? 1u : 0u, stateAbove, 0u, 1u});
     return true;
+}
+
+std::optional<bool> x11IsAbove(std::uintptr_t window) {
+    xcb_connection_t* c = connection();
+    if (!c) return std::nullopt;
+    const xcb_atom_t state = internAtom(c, "_NET_WM_STATE");
+    const xcb_atom_t stateAbove = internAtom(c, "_NET_WM_STATE_ABOVE");
+    if (state == XCB_ATOM_NONE || stateAbove == XCB_ATOM_NONE) return std::nullopt;
+    return contains(property32(c, static_cast<xcb_window_t>(window), state, XCB_ATOM_ATOM),
+                    stateAbove);
+}
+
+std::optional<FrameExtents> x11FrameExtents(std::uintptr_t window, int timeoutMs) {
+    xcb_connection_t* c = connection();
+    xcb_screen_t* screen = c ? rootScreen(c) : nullptr;
+    if (!screen) return std::nullopt;
+    const xcb_atom_t supported = internAtom(c, "_NET_SUPPORTED");
+    const xcb_atom_t request = internAtom(c, "_NET_REQUEST_FRAME_EXTENTS");
+    const xcb_atom_t extents = internAtom(c, "_NET_FRAME_EXTENTS");
+    const xcb_atom_t check = internAtom(c, "_NET_SUPPORTING_WM_CHECK");
+    // A window manager runs when the root names its check window; it answers the request
+    // only if it lists it among what it supports.
+    if (property32(c, screen->root, check, XCB_ATOM_WINDOW).empty()) return std::nullopt;
+    if (!contains(property32(c, screen->root, supported, XCB_ATOM_ATOM), request))
+        return std::nullopt;
+
+    const auto id = static_cast<xcb_window_t>(window);
+    sendToWindowManager(c, id, request, {});
+    // The answer is the property set on the window; it comes within a round trip of the
+    // window manager's.
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        const std::vector<std::uint32_t> widths = property32(c, id, extents, XCB_ATOM_CARDINAL);
+        if (widths.size() == 4) {
+            return FrameExtents{int(widths[0]), int(widths[1]), int(widths[2]), int(widths[3])};
+        }
+        QThread::usleep(500);
+    } while (clock.elapsed() < timeoutMs);
+    return std::nullopt;
 }
 
 }  // namespace tonkelin

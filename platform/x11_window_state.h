@@ -1,11 +1,29 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace tonkelin {
+
+// The widths of the window manager's frame around a window, in device pixels.
+struct FrameExtents {
+    int left = 0;
+    int right = 0;
+    int top = 0;
+    int bottom = 0;
+};
 
 // Asks the X11 window manager to keep the window above others, or to stop doing so.
 // Returns false when there is no X11 connection.
 bool x11SetAbove(std::uintptr_t window, bool above);
+
+// Whether the window manager keeps the window above others (_NET_WM_STATE_ABOVE), or
+// nothing when there is no X11 connection.
+std::optional<bool> x11IsAbove(std::uintptr_t window);
+
+// The frame the window manager puts or will put around the window, asked for before the
+// window is first shown. Nothing when no window manager runs or it does not tell; it is
+// given `timeoutMs` to answer.
+std::optional<FrameExtents> x11FrameExtents(std::uintptr_t window, int timeoutMs);
 
 }  // namespace tonkelin

@@ -6,4 +6,12 @@ bool x11SetAbove(std::uintptr_t, bool) {
     return false;
 }
 
+std::optional<bool> x11IsAbove(std::uintptr_t) {
+    return std::nullopt;
+}
+
+std::optional<FrameExtents> x11FrameExtents(std::uintptr_t, int) {
+    return std::nullopt;
+}
+
 }  // namespace tonkelin

@@ -10,7 +10,7 @@ packages=(
     librtmidi-dev libasound2-dev libjack-jackd2-dev jackd2
     libfluidsynth-dev fluidsynth timgm6mb-soundfont
     fonts-ipafont-gothic
-    libgtest-dev libbenchmark-dev
+    libbenchmark-dev
     xvfb xauth xdotool x11-xkb-utils x11-utils openbox imagemagick
     desktop-file-utils appstream
 )

@@ -110,13 +110,21 @@ void Form1::describeKeys(int check1) {
         m_keys[i]->setAccessibleName(noteName(noteOfKey(i, check1)));
 }
 
-void Form1::centreOnScreen() {
+void Form1::centreOnScreen(const QMargins& frame) {
     QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
     if (!s) return;
     const QRect area = s->geometry();
-    const QSize frame = frameGeometry().size().expandedTo(size());
-    move(area.x() + (area.width() - frame.width()) / 2,
-         area.y() + (area.height() - frame.height()) / 2);
+    if (isVisible()) {
+        const QSize whole = frameGeometry().size();
+        move(area.x() + (area.width() - whole.width()) / 2,
+             area.y() + (area.height() - whole.height()) / 2);
+        return;
+    }
+    // Not shown yet, the toolkit knows no frame and places the window's own rectangle: that
+    // goes where it sits inside the centred frame.
+    const QSize whole = size().grownBy(frame);
+    move(area.x() + (area.width() - whole.width()) / 2 + frame.left(),
+         area.y() + (area.height() - whole.height()) / 2 + frame.top());
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

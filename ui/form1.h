@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QImage>
+#include <QMargins>
 #include <QWidget>
 #include <array>
 
@@ -50,8 +51,10 @@ public:
     // Controls in the order of the Tab key.
     QList<QWidget*> tabOrder() const;
 
-    // Places the window in the centre of its screen.
-    void centreOnScreen();
+    // Places the whole window, frame included, in the centre of its screen. Before the
+    // window is first shown the toolkit knows no frame yet: `frame` is the one the window
+    // manager will put around it.
+    void centreOnScreen(const QMargins& frame = {});
 
     // Names for assistive technology: each key by the note it plays (C4 is middle C).
     void describeKeys(int check1);

@@ -3,6 +3,7 @@
 # its desktop files and names the Debian packages it needs.
 set -euo pipefail
 build_dir=$1
+id=$2
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 command -v dpkg-shlibdeps >/dev/null || { echo "SKIP: dpkg-dev is not installed"; exit 77; }
@@ -14,9 +15,9 @@ for lib in libqt6widgets6 librtmidi6 libfluidsynth3 timgm6mb-soundfont fonts-ipa
     grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
 contents=$(dpkg-deb -c "$deb")
-for f in ./usr/bin/tonkelin ./usr/share/applications/io.github.tonkelin.Tonkelin.desktop \
-         ./usr/share/metainfo/io.github.tonkelin.Tonkelin.metainfo.xml \
-         ./usr/share/icons/hicolor/256x256/apps/io.github.tonkelin.Tonkelin.png; do
+for f in ./usr/bin/tonkelin ./usr/share/applications/$id.desktop \
+         ./usr/share/metainfo/$id.metainfo.xml \
+         ./usr/share/icons/hicolor/256x256/apps/$id.png; do
     grep -q " $f\$" <<<"$contents" || fail "package lacks $f"
 done
 echo "1 passed, 0 failed"

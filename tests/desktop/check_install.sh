@@ -4,7 +4,7 @@
 set -euo pipefail
 build_dir=$1
 source_dir=$2
-id=io.github.tonkelin.Tonkelin
+id=$3
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 
@@ -28,7 +28,7 @@ convert "$prefix/share/icons/hicolor/64x64/apps/$id.png" -sample 32x32 "$prefix/
 
 grep -qx "Icon=$id" "$desktop" || fail "desktop file names another icon"
 grep -q "<id>$id</id>" "$metainfo" || fail "metainfo names another id"
-grep -q "$id" "$source_dir/app/startup.h" || fail "the program sets another desktop file name"
+grep -qaF "$id" "$prefix/bin/tonkelin" || fail "the program sets another desktop file name"
 
 desktop-file-validate "$desktop"
 appstreamcli validate --no-net --pedantic "$metainfo" >/dev/null || appstreamcli validate --no-net "$metainfo"
