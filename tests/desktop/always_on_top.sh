@@ -7,10 +7,7 @@ program=$1
 source "$(dirname "$0")/x_session.sh"
 require_tools Xvfb openbox xdotool xprop xwininfo xmessage
 start_xvfb 1024x600
-export XDG_CONFIG_HOME=$work HOME=$work
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-pids+=($!)
-wait_for 30 window_manager_runs || { echo "FAIL: Openbox did not start"; cat "$work/openbox.log"; exit 1; }
+start_openbox
 start_program "$program"
 
 passes=0

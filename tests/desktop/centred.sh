@@ -34,10 +34,7 @@ wait "${pids[-1]}" 2>/dev/null || true
 unset 'pids[-1]'
 
 # Under Openbox: the frame is centred, and the window does not move after it appears.
-export XDG_CONFIG_HOME=$work HOME=$work
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
+start_openbox
 start_program "$program"
 extents=""
 for _ in $(seq 100); do

@@ -42,6 +42,16 @@ start_xvfb() {
 
 window_manager_runs() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window; }
 
+# start_openbox: runs Openbox and waits until it manages new windows. Its check window appears
+# on the root before it is ready for them; the name of its theme comes once it is.
+openbox_ready() { xprop -root _OB_THEME 2>/dev/null | grep -q '"'; }
+start_openbox() {
+    export XDG_CONFIG_HOME=$work HOME=$work
+    openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    pids+=($!)
+    wait_for 30 openbox_ready || { echo "FAIL: Openbox did not start"; cat "$work/openbox.log"; exit 1; }
+}
+
 # Whether $window is shown, and managed by the window manager when one runs.
 window_ready() {
     xwininfo -id "$window" 2>/dev/null | grep -q 'Map State: IsViewable' || return 1
