@@ -12,11 +12,6 @@ using namespace tonkelin::test;
 
 namespace {
 
-class NoYield final : public PlaybackYield {
-public:
-    void yieldUntil(std::uint32_t) override {}
-};
-
 // The players with a recorder, on fakes; everything they do goes into one log.
 struct Rig {
     QStringList log;

@@ -11,11 +11,6 @@ using namespace tonkelin::test;
 
 namespace {
 
-class NoYield final : public PlaybackYield {
-public:
-    void yieldUntil(std::uint32_t) override {}
-};
-
 struct Rig {
     QStringList log;
     LoggedMidi midi{log};

@@ -10,6 +10,7 @@
 #include "midi/midi_output.h"
 #include "platform/capture_midi.h"
 #include "play/piano_view.h"
+#include "recorder/playback_yield.h"
 #include "recorder/transport_view.h"
 
 namespace tonkelin::test {
@@ -96,6 +97,12 @@ public:
 
 private:
     QStringList& m_log;
+};
+
+// A playback yield that returns at once: the clock moves only when the test moves it.
+class NoYield final : public PlaybackYield {
+public:
+    void yieldUntil(std::uint32_t) override {}
 };
 
 }  // namespace tonkelin::test
