@@ -47,17 +47,18 @@ bool SystemWindowPlacement::isTopmost(HWND window) const {
     return window->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
 }
 
-QMargins expectedFrameMargins(HWND window) {
-    if (!window || !onX11()) return {};
-    const std::optional<FrameExtents> extents =
-        x11FrameExtents(window->winId(), kFrameExtentsTimeoutMs);
-    if (!extents) return {};
+std::optional<QMargins> expectedFrameMargins(HWND window) {
+    if (!window || !onX11()) return QMargins{};
+    const FrameAnswer answer = x11FrameExtents(window->winId(), kFrameExtentsTimeoutMs);
+    if (!answer.windowManager) return QMargins{};
+    if (!answer.extents) return std::nullopt;
+    const FrameExtents* extents = &*answer.extents;
     const double ratio = window->devicePixelRatioF();
     const auto scaled = [ratio](int pixels) { return int(std::lround(pixels / ratio)); };
     qCDebug(lcTonkelin) << "window manager's frame" << extents->left << extents->right
                         << extents->top << extents->bottom;
-    return {scaled(extents->left), scaled(extents->top), scaled(extents->right),
-            scaled(extents->bottom)};
+    return QMargins{scaled(extents->left), scaled(extents->top), scaled(extents->right),
+                    scaled(extents->bottom)};
 }
 
 }  // namespace tonkelin

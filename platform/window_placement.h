@@ -2,6 +2,7 @@
 
 #include <QMargins>
 #include <cstdint>
+#include <optional>
 
 class QWidget;
 
@@ -35,7 +36,8 @@ public:
 };
 
 // The frame the window manager will put around a window that is not shown yet, in the
-// toolkit's pixels; none where there is no window manager or it does not say.
-QMargins expectedFrameMargins(HWND window);
+// toolkit's pixels: none where there is no window manager, nothing where one runs but has
+// not said (the frame is known only once the window is shown).
+std::optional<QMargins> expectedFrameMargins(HWND window);
 
 }  // namespace tonkelin

@@ -92,19 +92,19 @@ std::optional<bool> x11IsAbove(std::uintptr_t window) {
                     stateAbove);
 }
 
-std::optional<FrameExtents> x11FrameExtents(std::uintptr_t window, int timeoutMs) {
+FrameAnswer x11FrameExtents(std::uintptr_t window, int timeoutMs) {
     xcb_connection_t* c = connection();
     xcb_screen_t* screen = c ? rootScreen(c) : nullptr;
-    if (!screen) return std::nullopt;
+    if (!screen) return {};
     const xcb_atom_t supported = internAtom(c, "_NET_SUPPORTED");
     const xcb_atom_t request = internAtom(c, "_NET_REQUEST_FRAME_EXTENTS");
     const xcb_atom_t extents = internAtom(c, "_NET_FRAME_EXTENTS");
     const xcb_atom_t check = internAtom(c, "_NET_SUPPORTING_WM_CHECK");
     // A window manager runs when the root names its check window; it answers the request
     // only if it lists it among what it supports.
-    if (property32(c, screen->root, check, XCB_ATOM_WINDOW).empty()) return std::nullopt;
-    if (!contains(property32(c, screen->root, supported, XCB_ATOM_ATOM), request))
-        return std::nullopt;
+    if (property32(c, screen->root, check, XCB_ATOM_WINDOW).empty()) return {};
+    FrameAnswer answer{true, std::nullopt};
+    if (!contains(property32(c, screen->root, supported, XCB_ATOM_ATOM), request)) return answer;
 
     const auto id = static_cast<xcb_window_t>(window);
     sendToWindowManager(c, id, request, {});
@@ -115,11 +115,13 @@ std::optional<FrameExtents> x11FrameExtents(std::uintptr_t window, int timeoutMs
     do {
         const std::vector<std::uint32_t> widths = property32(c, id, extents, XCB_ATOM_CARDINAL);
         if (widths.size() == 4) {
-            return FrameExtents{int(widths[0]), int(widths[1]), int(widths[2]), int(widths[3])};
+            answer.extents =
+                FrameExtents{int(widths[0]), int(widths[1]), int(widths[2]), int(widths[3])};
+            return answer;
         }
         QThread::usleep(500);
     } while (clock.elapsed() < timeoutMs);
-    return std::nullopt;
+    return answer;
 }
 
 }  // namespace tonkelin

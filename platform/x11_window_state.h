@@ -21,9 +21,12 @@ bool x11SetAbove(std::uintptr_t window, bool above);
 // nothing when there is no X11 connection.
 std::optional<bool> x11IsAbove(std::uintptr_t window);
 
-// The frame the window manager puts or will put around the window, asked for before the
-// window is first shown. Nothing when no window manager runs or it does not tell; it is
-// given `timeoutMs` to answer.
-std::optional<FrameExtents> x11FrameExtents(std::uintptr_t window, int timeoutMs);
+// What the window manager says of the frame it will put around a window that is not shown
+// yet: whether one runs, and the frame if it told within `timeoutMs`.
+struct FrameAnswer {
+    bool windowManager = false;
+    std::optional<FrameExtents> extents;
+};
+FrameAnswer x11FrameExtents(std::uintptr_t window, int timeoutMs);
 
 }  // namespace tonkelin

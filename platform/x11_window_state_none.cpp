@@ -10,8 +10,8 @@ std::optional<bool> x11IsAbove(std::uintptr_t) {
     return std::nullopt;
 }
 
-std::optional<FrameExtents> x11FrameExtents(std::uintptr_t, int) {
-    return std::nullopt;
+FrameAnswer x11FrameExtents(std::uintptr_t, int) {
+    return {};
 }
 
 }  // namespace tonkelin

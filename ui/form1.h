@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QImage>
 #include <QMargins>
+#include <QTimer>
 #include <QWidget>
 #include <array>
+#include <optional>
 
 #include "ui/key_button.h"
 #include "ui/picture_button.h"
@@ -53,8 +56,9 @@ public:
 
     // Places the whole window, frame included, in the centre of its screen. Before the
     // window is first shown the toolkit knows no frame yet: `frame` is the one the window
-    // manager will put around it.
-    void centreOnScreen(const QMargins& frame = {});
+    // manager will put around it, or nothing when it is not known yet (the window is then
+    // centred again once it has been framed).
+    void centreOnScreen(std::optional<QMargins> frame = QMargins{});
 
     // Names for assistive technology: each key by the note it plays (C4 is middle C).
     void describeKeys(int check1);
@@ -65,6 +69,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QImage m_spriteSheet;
@@ -76,6 +81,11 @@ private:
     QComboBox* m_combo1;
     std::array<PictureButton*, 3> m_transport{};
     PictureButton* m_check3;
+    // Placed before the window manager told its frame: centred again once the frame is known.
+    void centreOnceFramed();
+    bool m_centreOnceFramed = false;
+    QTimer m_frameWatch;
+    QElapsedTimer m_shownFor;
 };
 
 }  // namespace tonkelin

@@ -33,9 +33,15 @@ kill "${pids[-1]}"
 wait "${pids[-1]}" 2>/dev/null || true
 unset 'pids[-1]'
 
-# Under Openbox: the frame is centred, and the window does not move after it appears.
-start_openbox
-start_program "$program"
+stop_program() {
+    kill "${pids[-1]}"
+    wait "${pids[-1]}" 2>/dev/null || true
+    unset 'pids[-1]'
+}
+
+# check_frame_centred: the frame of $window is centred on the screen, and the window stays
+# where it first appeared.
+check_frame_centred() {
 extents=""
 for _ in $(seq 100); do
     extents=$(xprop -id "$window" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.* = //p' | tr -d ',')
@@ -61,6 +67,31 @@ fi
 if [ "$first" = "$(centre_of_frame)" ]; then passes=$((passes + 1)); else
     fail "the window moved after it appeared: from $first to $(centre_of_frame)"
 fi
+}
+
+# Under Openbox: the frame is centred, and the window does not move after it appears.
+start_openbox
+openbox_pid=${pids[-1]}
+start_program "$program"
+check_frame_centred
+stop_program
+
+# A window manager too busy to tell its frame before the window is shown: the window is
+# centred once it has been framed.
+kill -STOP "$openbox_pid"
+export QT_QPA_PLATFORM=xcb QT_LOGGING_RULES="qt.*=false" JACK_NO_START_SERVER=1
+"$program" >"$work/program.log" 2>&1 &
+pids+=($!)
+created() { xdotool search --name '^Tonkelin v1\.02$' >/dev/null 2>&1; }
+wait_for 60 created || { kill -CONT "$openbox_pid"; fail "the window was not created"; exit 1; }
+# The program gives the window manager a fifth of a second to tell its frame.
+sleep 1
+kill -CONT "$openbox_pid"
+window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Tonkelin v1\.02$' | head -n 1) || true
+[ -n "$window" ] || { fail "the window did not appear"; exit 1; }
+wait_for 30 window_ready || { fail "the window was not framed"; exit 1; }
+wait_for 30 window_settled || { fail "the window does not keep its place"; exit 1; }
+check_frame_centred
 
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]
