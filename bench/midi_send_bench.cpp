@@ -105,18 +105,29 @@ void BM_NoteOnToJackPeer(benchmark::State& state) {
     std::vector<double> samples;
     std::mt19937 random(42);
     std::uniform_int_distribution<int> phase(0, 5333);  // µs within one JACK period
+    // The dummy server without realtime priority drops a cycle now and then, and a message
+    // with it: such a message is counted as lost instead of being waited for for ever.
+    constexpr std::int64_t kLostAfterNs = 1'000'000'000;
+    int lost = 0;
     for (auto _ : state) {
         // A key goes down at any moment of the JACK cycle, not just after one ended.
         std::this_thread::sleep_for(std::chrono::microseconds(phase(random)));
         const std::uint64_t before = g_rig->peer->midiCount();
         const std::int64_t start = nowNs();
         output.NoteOn(60);
-        while (g_rig->peer->midiCount() == before) std::this_thread::yield();
+        while (g_rig->peer->midiCount() == before && nowNs() - start < kLostAfterNs)
+            std::this_thread::yield();
+        if (g_rig->peer->midiCount() == before) {
+            ++lost;
+            state.SetIterationTime(double(kLostAfterNs) * 1e-9);
+            continue;
+        }
         const double ns = double(g_rig->peer->lastMidiArrivalNs() - start);
         state.SetIterationTime(ns * 1e-9);
         samples.push_back(ns);
     }
     reportPercentiles(state, std::move(samples), "");
+    state.counters["lost"] = lost;
     state.counters["jack_period_ms"] = 256.0 / 48.0;
 }
 BENCHMARK(BM_NoteOnToJackPeer)->UseManualTime()->Iterations(500);
