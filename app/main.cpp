@@ -7,11 +7,12 @@
 
 int main(int argc, char* argv[]) {
     tonkelin::preferX11UnderWayland();
+    // Looks at the system's MIDI, on a thread of its own, while the toolkit starts and the
+    // window is built.
+    tonkelin::SystemMidiProvider midi;
     QApplication application(argc, argv);
     tonkelin::setUpApplication(application);
 
-    // Looks at the system's MIDI while the window is built.
-    tonkelin::SystemMidiProvider midi;
     tonkelin::SteadyTickSource ticks;
     tonkelin::SystemWindowPlacement placement;
     tonkelin::App app({midi, ticks, placement});
