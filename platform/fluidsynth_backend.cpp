@@ -1,11 +1,10 @@
 #include "platform/fluidsynth_backend.h"
 
-#include <fluidsynth.h>
-
 #include <algorithm>
 #include <atomic>
 
 #include "platform/bounded_call.h"
+#include "platform/fluidsynth_library.h"
 #include "platform/jack_environment.h"
 #include "platform/log.h"
 #include "platform/midi_discovery.h"
@@ -23,22 +22,24 @@ std::unique_ptr<FluidSynthBackend> FluidSynthBackend::open(
     std::unique_ptr<FluidSynthEngine> engine = FluidSynthEngine::create(soundFont);
     if (!engine) return nullptr;
 
+    const FluidSynthLibrary& fluid = engine->library();
     fluid_settings_t* settings = engine->settings();
-    fluid_settings_setint(settings, "audio.periods", kAudioPeriods);
-    fluid_settings_setint(settings, "audio.period-size", kAudioPeriodSize);
+    fluid.settings_setint(settings, "audio.periods", kAudioPeriods);
+    fluid.settings_setint(settings, "audio.period-size", kAudioPeriodSize);
     // PulseAudio keeps the whole path, its own buffering included, to that length.
-    fluid_settings_setint(settings, "audio.pulseaudio.adjust-latency", 1);
-    fluid_settings_setstr(settings, "audio.jack.id", kMidiClientName);
-    fluid_settings_setint(settings, "audio.jack.autoconnect", 1);
+    fluid.settings_setint(settings, "audio.pulseaudio.adjust-latency", 1);
+    fluid.settings_setstr(settings, "audio.jack.id", kMidiClientName);
+    fluid.settings_setint(settings, "audio.jack.autoconnect", 1);
 
     std::unique_ptr<FluidSynthBackend> backend(new FluidSynthBackend(std::move(engine)));
     for (const std::string& driver : audioDrivers) {
         if (driver == "jack" && !jackServerNameUsable()) continue;
-        fluid_settings_setstr(settings, "audio.driver", driver.c_str());
+        fluid.settings_setstr(settings, "audio.driver", driver.c_str());
         std::shared_ptr<FluidSynthEngine> synth = backend->m_engine;
         auto started = std::make_shared<std::atomic<fluid_audio_driver_t*>>(nullptr);
         if (!runWithin(kForeignCallLimit, [synth, started] {
-                started->store(new_fluid_audio_driver(synth->settings(), synth->synth()));
+                started->store(
+                    synth->library().new_audio_driver(synth->settings(), synth->synth()));
             })) {
             // It may still start and pull samples from the synthesiser: leave both to it.
             qCDebug(lcTonkelin) << "FluidSynth audio driver" << driver.c_str() << "hangs";
@@ -61,7 +62,8 @@ FluidSynthBackend::~FluidSynthBackend() {
     if (m_driver == nullptr) return;
     fluid_audio_driver_t* driver = m_driver;
     std::shared_ptr<FluidSynthEngine> synth = m_engine;
-    if (!runWithin(kForeignCallLimit, [driver, synth] { delete_fluid_audio_driver(driver); })) {
+    if (!runWithin(kForeignCallLimit,
+                   [driver, synth] { synth->library().delete_audio_driver(driver); })) {
         qCDebug(lcTonkelin) << "FluidSynth audio driver" << m_audioDriver.c_str()
                             << "does not stop; left behind";
         keepForever(synth);

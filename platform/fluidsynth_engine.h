@@ -9,6 +9,8 @@ typedef struct _fluid_synth_t fluid_synth_t;
 
 namespace tonkelin {
 
+struct FluidSynthLibrary;
+
 // The embedded synthesiser: FluidSynth with one General MIDI SoundFont, playing short
 // messages. It makes no sound by itself; an audio driver pulls its samples, or a test
 // renders them offline.
@@ -16,13 +18,15 @@ class FluidSynthEngine {
 public:
     static constexpr double kSampleRate = 48000.0;
 
-    // Null when the SoundFont cannot be loaded.
+    // Null when the SoundFont cannot be loaded (or FluidSynth is missing).
     static std::unique_ptr<FluidSynthEngine> create(const std::string& soundFont,
                                                     double sampleRate = kSampleRate);
     ~FluidSynthEngine();
     FluidSynthEngine(const FluidSynthEngine&) = delete;
     FluidSynthEngine& operator=(const FluidSynthEngine&) = delete;
 
+    // Whether the FluidSynth library is there to load (it is loaded on first use).
+    static bool libraryLoads();
     // The SoundFont the FluidSynth library is configured with; may not exist.
     static std::string configuredSoundFont();
     // Whether the file is a SoundFont (SF2 or SF3) by its header.
@@ -37,9 +41,12 @@ public:
     const std::string& soundFont() const { return m_soundFont; }
     fluid_settings_t* settings() const { return m_settings; }
     fluid_synth_t* synth() const { return m_synth; }
+    const FluidSynthLibrary& library() const { return m_fluid; }
 
 private:
-    FluidSynthEngine() = default;
+    explicit FluidSynthEngine(const FluidSynthLibrary& fluid) : m_fluid(fluid) {}
+
+    const FluidSynthLibrary& m_fluid;
 
     std::string m_soundFont;
     fluid_settings_t* m_settings = nullptr;

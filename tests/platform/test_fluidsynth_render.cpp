@@ -91,10 +91,16 @@ class TestFluidSynthRender : public QObject {
 
 private slots:
     void initTestCase() {
+        if (firstReadableFile(soundFontCandidates({})).empty()) {
+            QSKIP("no General MIDI SoundFont is installed");
+        }
+        // FluidSynth is loaded when first wanted: with a SoundFont on the system, a library
+        // that does not load would leave the program silent without a word.
+        QVERIFY2(FluidSynthEngine::libraryLoads(), "the FluidSynth library does not load");
         m_soundFont =
             firstReadableFile(soundFontCandidates(FluidSynthEngine::configuredSoundFont()),
                               FluidSynthEngine::isSoundFont);
-        if (m_soundFont.empty()) QSKIP("no General MIDI SoundFont is installed");
+        QVERIFY(!m_soundFont.empty());
     }
 
     void systemSoundFontIsASoundFont() { QVERIFY(FluidSynthEngine::isSoundFont(m_soundFont)); }
