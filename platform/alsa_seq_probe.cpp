@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 
@@ -30,6 +31,8 @@ static_assert(kAlsaTypePort == SND_SEQ_PORT_TYPE_PORT);
 static_assert(kAlsaTypeApplication == SND_SEQ_PORT_TYPE_APPLICATION);
 
 namespace {
+
+constexpr const char* kSequencerDevice = "/dev/snd/seq";
 
 void logAlsaError(const char* file, int line, const char* function, int error, const char* format,
                   ...) {
@@ -61,6 +64,10 @@ struct PortInfoFree {
 }  // namespace
 
 void probeAlsaSequencer(MidiDiscovery& discovery) {
+    // Without the kernel's sequencer device there is nothing to ask, and reading ALSA's
+    // configuration to find that out costs more than the rest of the look.
+    std::error_code error;
+    if (!std::filesystem::exists(kSequencerDevice, error)) return;
     routeAlsaDiagnostics();
     snd_seq_t* rawSeq = nullptr;
     if (snd_seq_open(&rawSeq, "default", SND_SEQ_OPEN_OUTPUT, SND_SEQ_NONBLOCK) < 0) return;

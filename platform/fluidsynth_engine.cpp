@@ -1,5 +1,8 @@
 #include "platform/fluidsynth_engine.h"
 
+#include <cstring>
+#include <fstream>
+
 #include "platform/fluidsynth_library.h"
 #include "platform/log.h"
 #include "platform/short_message.h"
@@ -26,8 +29,12 @@ std::string FluidSynthEngine::configuredSoundFont() {
 }
 
 bool FluidSynthEngine::isSoundFont(const std::string& path) {
-    const FluidSynthLibrary* fluid = fluidSynthLibrary();
-    return fluid != nullptr && fluid->is_soundfont(path.c_str()) != 0;
+    // SF2 and SF3 alike: a RIFF file of form "sfbk". Read here rather than by FluidSynth, so
+    // that looking for SoundFonts does not load the library.
+    std::ifstream file(path, std::ios::binary);
+    char header[12] = {};
+    if (!file.read(header, sizeof header)) return false;
+    return std::memcmp(header, "RIFF", 4) == 0 && std::memcmp(header + 8, "sfbk", 4) == 0;
 }
 
 std::unique_ptr<FluidSynthEngine> FluidSynthEngine::create(const std::string& soundFont,
@@ -37,6 +44,7 @@ std::unique_ptr<FluidSynthEngine> FluidSynthEngine::create(const std::string& so
         qCDebug(lcTonkelin) << "Not a SoundFont:" << soundFont.c_str();
         return nullptr;
     }
+    if (!libraryLoads()) return nullptr;
     const FluidSynthLibrary& fluid = *fluidSynthLibrary();
     std::unique_ptr<FluidSynthEngine> engine(new FluidSynthEngine(fluid));
     engine->m_soundFont = soundFont;

@@ -29,7 +29,6 @@ const FluidSynthLibrary* load() {
     static FluidSynthLibrary f;
     bool ok = true;
     ok &= resolve(*library, "fluid_set_log_function", f.set_log_function);
-    ok &= resolve(*library, "fluid_is_soundfont", f.is_soundfont);
     ok &= resolve(*library, "new_fluid_settings", f.new_settings);
     ok &= resolve(*library, "delete_fluid_settings", f.delete_settings);
     ok &= resolve(*library, "fluid_settings_getstr_default", f.settings_getstr_default);

@@ -10,7 +10,6 @@ namespace tonkelin {
 // that plays into a JACK port or an ALSA synth never loads them.
 struct FluidSynthLibrary {
     decltype(&::fluid_set_log_function) set_log_function = nullptr;
-    decltype(&::fluid_is_soundfont) is_soundfont = nullptr;
     decltype(&::new_fluid_settings) new_settings = nullptr;
     decltype(&::delete_fluid_settings) delete_settings = nullptr;
     decltype(&::fluid_settings_getstr_default) settings_getstr_default = nullptr;

@@ -9,10 +9,12 @@ namespace tonkelin {
 
 namespace {
 
+// Debian's choices (FluidSynth's own default, then the sf2 alternative, then the packages'
+// files), then the name other distributions give their default.
 constexpr const char* kSystemSoundFonts[] = {
-    "/usr/share/sounds/sf2/default-GM.sf2",
-    "/usr/share/sounds/sf2/TimGM6mb.sf2",
-    "/usr/share/sounds/sf2/FluidR3_GM.sf2",
+    "/usr/share/sounds/sf3/default-GM.sf3", "/usr/share/sounds/sf2/default-GM.sf2",
+    "/usr/share/sounds/sf2/TimGM6mb.sf2",   "/usr/share/sounds/sf2/FluidR3_GM.sf2",
+    "/usr/share/soundfonts/default.sf2",
 };
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include <future>
+
 #include "platform/alsa_midi_backend.h"
 #include "platform/alsa_seq_probe.h"
 #include "platform/fluidsynth_backend.h"
@@ -14,12 +16,31 @@ void prepareSystemMidi() {
 }
 
 MidiDiscovery probeSystemMidi() {
+    // The three looks wait on different things (the ALSA sequencer, the JACK server, the
+    // disk), so they run side by side.
+    std::future<MidiDiscovery> alsa = std::async(std::launch::async, [] {
+        MidiDiscovery found;
+        probeAlsaSequencer(found);
+        return found;
+    });
+    // The usual places first: asking FluidSynth where its SoundFont is means loading the
+    // library (and the many it pulls in) before the built-in synthesizer is even chosen.
+    std::future<std::vector<std::string>> soundFonts = std::async(std::launch::async, [] {
+        std::vector<std::string> found =
+            readableFiles(soundFontCandidates({}), FluidSynthEngine::isSoundFont);
+        if (found.empty()) {
+            found = readableFiles(soundFontCandidates(FluidSynthEngine::configuredSoundFont()),
+                                  FluidSynthEngine::isSoundFont);
+        }
+        return found;
+    });
     MidiDiscovery discovery;
-    probeAlsaSequencer(discovery);
     probeJack(discovery);
-    discovery.soundFonts =
-        readableFiles(soundFontCandidates(FluidSynthEngine::configuredSoundFont()),
-                      FluidSynthEngine::isSoundFont);
+    MidiDiscovery fromAlsa = alsa.get();
+    discovery.alsaPresent = fromAlsa.alsaPresent;
+    discovery.alsaOwnClient = fromAlsa.alsaOwnClient;
+    discovery.alsaPorts = std::move(fromAlsa.alsaPorts);
+    discovery.soundFonts = soundFonts.get();
     return discovery;
 }
 

@@ -28,19 +28,23 @@ private slots:
         QTest::addColumn<QStringList>("candidates");
 
         QTest::newRow("library default first")
-            << "/usr/share/sounds/sf3/default-GM.sf3"
+            << "/usr/local/share/soundfonts/gm.sf2"
+            << QStringList{
+                   "/usr/local/share/soundfonts/gm.sf2",   "/usr/share/sounds/sf3/default-GM.sf3",
+                   "/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf2/TimGM6mb.sf2",
+                   "/usr/share/sounds/sf2/FluidR3_GM.sf2", "/usr/share/soundfonts/default.sf2"};
+        QTest::newRow("no library default")
+            << ""
             << QStringList{
                    "/usr/share/sounds/sf3/default-GM.sf3", "/usr/share/sounds/sf2/default-GM.sf2",
-                   "/usr/share/sounds/sf2/TimGM6mb.sf2", "/usr/share/sounds/sf2/FluidR3_GM.sf2"};
-        QTest::newRow("no library default") << ""
-                                            << QStringList{"/usr/share/sounds/sf2/default-GM.sf2",
-                                                           "/usr/share/sounds/sf2/TimGM6mb.sf2",
-                                                           "/usr/share/sounds/sf2/FluidR3_GM.sf2"};
+                   "/usr/share/sounds/sf2/TimGM6mb.sf2", "/usr/share/sounds/sf2/FluidR3_GM.sf2",
+                   "/usr/share/soundfonts/default.sf2"};
         QTest::newRow("library default is a known file")
             << "/usr/share/sounds/sf2/TimGM6mb.sf2"
-            << QStringList{"/usr/share/sounds/sf2/TimGM6mb.sf2",
-                           "/usr/share/sounds/sf2/default-GM.sf2",
-                           "/usr/share/sounds/sf2/FluidR3_GM.sf2"};
+            << QStringList{
+                   "/usr/share/sounds/sf2/TimGM6mb.sf2", "/usr/share/sounds/sf3/default-GM.sf3",
+                   "/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf2/FluidR3_GM.sf2",
+                   "/usr/share/soundfonts/default.sf2"};
     }
 
     void candidates() {
