@@ -15,11 +15,13 @@
 #include "platform/jack_environment.h"
 #include "platform/system_midi.h"
 #include "tests/platform/jack_test_peers.h"
+#include "tests/support/xvfb_server.h"
 
 using namespace tonkelin;
 using tonkelin::test::JackMidiMonitor;
 using tonkelin::test::JackTestServer;
 using tonkelin::test::runningServerPid;
+using tonkelin::test::XvfbServer;
 
 namespace {
 
@@ -69,7 +71,6 @@ class TestJackMapper : public QObject {
     Q_OBJECT
 
 private:
-    bool startXvfb();
     QProcessEnvironment childEnvironment() const;
     bool xdotool(const QStringList& args);
     // Starts the program and waits for its window; `shownAfterMs` is how long that took.
@@ -85,8 +86,7 @@ private:
     bool startWindowManager();
 
     QString m_program;
-    QProcess m_xvfb;
-    QString m_display;
+    XvfbServer m_xvfb;
     QProcess m_tonkelin;
     QProcess m_openbox;
     QString m_window;
@@ -109,7 +109,8 @@ private slots:
     }
 
     void init() {
-        QVERIFY2(startXvfb(), "Xvfb did not start");
+        QVERIFY2(m_xvfb.start(300 + int(QCoreApplication::applicationPid() % 300)),
+                 "Xvfb did not start");
         m_server = std::make_unique<JackTestServer>();
         QString error;
         QVERIFY2(m_server->start(&error), qPrintable(error));
@@ -135,10 +136,7 @@ private slots:
         }
         m_monitor.reset();
         m_server.reset();
-        if (m_xvfb.state() != QProcess::NotRunning) {
-            m_xvfb.terminate();
-            m_xvfb.waitForFinished(10000);
-        }
+        m_xvfb.stop();
     }
 
     void notesHeldEndWithTheProgram_data() {
@@ -287,41 +285,9 @@ bool TestJackMapper::startWindowManager() {
     return false;
 }
 
-bool TestJackMapper::startXvfb() {
-    // Left over from a case whose start failed.
-    if (m_xvfb.state() != QProcess::NotRunning) {
-        m_xvfb.terminate();
-        m_xvfb.waitForFinished(10000);
-    }
-    // Xvfb writes the display's number to the descriptor given once it takes connections, and
-    // ends at once if the display is taken.
-    const int first = 300 + int(QCoreApplication::applicationPid() % 300);
-    for (int display = first; display < first + 20; ++display) {
-        m_xvfb.setProcessChannelMode(QProcess::SeparateChannels);
-        m_xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(display), "-displayfd", "1",
-                                              "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-        if (!m_xvfb.waitForStarted(10000)) return false;
-        QByteArray number;
-        QElapsedTimer timer;
-        timer.start();
-        while (!number.contains('\n') && timer.elapsed() < 20000 &&
-               m_xvfb.state() == QProcess::Running) {
-            m_xvfb.waitForReadyRead(200);
-            number += m_xvfb.readAllStandardOutput();
-        }
-        if (number.trimmed() == QByteArray::number(display)) {
-            m_display = QStringLiteral(":%1").arg(display);
-            return true;
-        }
-        m_xvfb.terminate();
-        m_xvfb.waitForFinished(5000);
-    }
-    return false;
-}
-
 QProcessEnvironment TestJackMapper::childEnvironment() const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), m_display);
+    env.insert(QStringLiteral("DISPLAY"), m_xvfb.display());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     env.remove(QStringLiteral("XAUTHORITY"));

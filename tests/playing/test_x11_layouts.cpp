@@ -9,7 +9,6 @@
 // XTest extension into whichever window has the focus, as a keyboard does.
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QKeyEvent>
 #include <QProcess>
 #include <QStandardPaths>
@@ -20,6 +19,7 @@
 #include "app/app.h"
 #include "platform/key_translation.h"
 #include "tests/support/test_app.h"
+#include "tests/support/xvfb_server.h"
 
 using namespace tonkelin;
 using namespace tonkelin::test;
@@ -105,7 +105,6 @@ private slots:
     void anotherApplicationTakingTheKeyboardReleasesHeldKeys();
 
 private:
-    bool startXvfb(int display);
     QProcessEnvironment childEnvironment(const char* role) const;
     // Starts this executable in a role; returns the id of the window that it shows.
     QString startChild(QProcess& process, const char* role, QByteArray* rest = nullptr);
@@ -120,10 +119,9 @@ private:
     void readPresses(int count);
     void readOutput(int waitMs);
 
-    QProcess m_xvfb;
+    XvfbServer m_xvfb;
     QProcess m_program;
     QProcess m_other;
-    QString m_display;
     QString m_programWindow;
     QString m_otherWindow;
     QByteArray m_pending;
@@ -134,7 +132,7 @@ private:
 
 QProcessEnvironment X11LayoutsTest::childEnvironment(const char* role) const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), m_display);
+    env.insert(QStringLiteral("DISPLAY"), m_xvfb.display());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     env.remove(QStringLiteral("XAUTHORITY"));
@@ -220,42 +218,11 @@ void X11LayoutsTest::readPresses(int count) {
         readOutput(50);
 }
 
-bool X11LayoutsTest::startXvfb(int display) {
-    // Xvfb writes the display's number to the descriptor given once it takes connections, and
-    // ends at once if the display is taken.
-    m_xvfb.setProcessChannelMode(QProcess::SeparateChannels);
-    m_xvfb.start(
-        QStringLiteral("Xvfb"),
-        {QStringLiteral(":%1").arg(display), QStringLiteral("-displayfd"), QStringLiteral("1"),
-         QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x24"),
-         QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-    if (!m_xvfb.waitForStarted(kPatienceMs)) return false;
-    QByteArray number;
-    QElapsedTimer timer;
-    timer.start();
-    while (!number.contains('\n') && timer.elapsed() < kPatienceMs &&
-           m_xvfb.state() == QProcess::Running) {
-        m_xvfb.waitForReadyRead(200);
-        number += m_xvfb.readAllStandardOutput();
-    }
-    if (number.trimmed() == QByteArray::number(display)) {
-        m_display = QStringLiteral(":%1").arg(display);
-        return true;
-    }
-    m_xvfb.kill();
-    m_xvfb.waitForFinished(5000);
-    return false;
-}
-
 void X11LayoutsTest::initTestCase() {
     // A display of its own, away from the low numbers that desktops and other tests use.
     const int first = 600 + int(QCoreApplication::applicationPid() % 300);
-    for (int display = first; display < first + 20 && m_display.isEmpty(); ++display) {
-        if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(display))) continue;
-        startXvfb(display);
-    }
-    QVERIFY2(!m_display.isEmpty(), "Xvfb did not start");
-    qInfo("Xvfb on display %s", qPrintable(m_display));
+    QVERIFY2(m_xvfb.start(first), "Xvfb did not start");
+    qInfo("Xvfb on display %s", qPrintable(m_xvfb.display()));
     QVERIFY(run(QStringLiteral("setxkbmap"), {QStringLiteral("us")}));
 
     m_otherWindow = startChild(m_other, "other");
@@ -268,7 +235,7 @@ void X11LayoutsTest::initTestCase() {
 }
 
 void X11LayoutsTest::cleanupTestCase() {
-    for (QProcess* p : {&m_program, &m_other, &m_xvfb}) {
+    for (QProcess* p : {&m_program, &m_other}) {
         if (p->state() == QProcess::NotRunning) continue;
         p->terminate();
         if (!p->waitForFinished(5000)) {
@@ -276,6 +243,7 @@ void X11LayoutsTest::cleanupTestCase() {
             p->waitForFinished(5000);
         }
     }
+    m_xvfb.stop();
 }
 
 void X11LayoutsTest::init() {

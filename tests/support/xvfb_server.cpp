@@ -1,0 +1,61 @@
+#include "tests/support/xvfb_server.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+
+namespace tonkelin::test {
+
+namespace {
+
+// Far longer than a start takes, even on a busy machine.
+constexpr int kPatienceMs = 30000;
+constexpr int kDisplaysTried = 20;
+
+}  // namespace
+
+bool XvfbServer::start(int firstDisplay) {
+    stop();
+    m_display.clear();
+    for (int display = firstDisplay; display < firstDisplay + kDisplaysTried; ++display) {
+        if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(display))) continue;
+        if (startOn(display)) return true;
+    }
+    return false;
+}
+
+bool XvfbServer::startOn(int display) {
+    // Xvfb writes the display's number to the descriptor given once it takes connections, and
+    // ends at once if the display is taken.
+    m_process.setProcessChannelMode(QProcess::SeparateChannels);
+    m_process.start(
+        QStringLiteral("Xvfb"),
+        {QStringLiteral(":%1").arg(display), QStringLiteral("-displayfd"), QStringLiteral("1"),
+         QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x24"),
+         QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    if (!m_process.waitForStarted(kPatienceMs)) return false;
+    QByteArray number;
+    QElapsedTimer timer;
+    timer.start();
+    while (!number.contains('\n') && timer.elapsed() < kPatienceMs &&
+           m_process.state() == QProcess::Running) {
+        m_process.waitForReadyRead(200);
+        number += m_process.readAllStandardOutput();
+    }
+    if (number.trimmed() == QByteArray::number(display)) {
+        m_display = QStringLiteral(":%1").arg(display);
+        return true;
+    }
+    stop();
+    return false;
+}
+
+void XvfbServer::stop() {
+    if (m_process.state() == QProcess::NotRunning) return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(10000)) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+}
+
+}  // namespace tonkelin::test
