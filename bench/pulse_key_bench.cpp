@@ -19,6 +19,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
@@ -120,12 +121,16 @@ private:
     std::atomic<std::int64_t> m_bytes{0};
 };
 
-// Underruns the sound server logged so far.
+// Underruns the sound server logged so far: one line each ("Underrun on ..." or "Implicit
+// underrun of ..."); the lines about an underrun's end are not counted again.
 int underruns(const std::string& log) {
     std::ifstream file(log);
     std::string line;
     int count = 0;
-    while (std::getline(file, line)) count += line.find("nderrun") != std::string::npos;
+    while (std::getline(file, line)) {
+        count += line.find("nderrun") != std::string::npos &&
+                 line.find("end of underrun") == std::string::npos;
+    }
     return count;
 }
 
@@ -280,8 +285,11 @@ int main(int argc, char* argv[]) {
         if (!waitForExit(synth, 10000)) stop(synth, SIGTERM, 10000);
     }
     stop(pulse, SIGTERM, 10000);
-    if (const char* keep = std::getenv("TONKELIN_BENCH_KEEP_LOG"))
-        std::system(("cp " + log + " " + keep).c_str());
+    if (const char* keep = std::getenv("TONKELIN_BENCH_KEEP_LOG")) {
+        std::error_code error;
+        std::filesystem::copy_file(log, keep, std::filesystem::copy_options::overwrite_existing,
+                                   error);
+    }
 
     std::printf(
         "key to first loud sample through PulseAudio (null sink), %d presses each, "

@@ -16,12 +16,13 @@ namespace tonkelin {
 // answer) is given up, and the synthesiser is left to it.
 class FluidSynthBackend final : public MidiBackend {
 public:
-    // Audio buffering for drivers that take it: eight periods of 64 frames at 48 kHz, 10.7 ms
-    // in all. A note starts at the next period, so short periods make a key sound sooner;
-    // the whole buffer stays long enough that the sound server is not starved. A JACK
-    // server sets its own period.
-    static constexpr int kAudioPeriods = 8;
-    static constexpr int kAudioPeriodSize = 64;
+    // Audio buffering for drivers that take it: four periods of 128 frames at 48 kHz, 10.7 ms
+    // in all, through ALSA. FluidSynth's PulseAudio driver asks the sound server to buffer a
+    // single period (2.7 ms; the server adjusts its own latency to it): a key sounds soon,
+    // and 128 frames keep the stream fed where 64 ran dry again and again. A JACK server
+    // sets its own period.
+    static constexpr int kAudioPeriods = 4;
+    static constexpr int kAudioPeriodSize = 128;
 
     // Null when the SoundFont cannot be loaded or none of the FluidSynth audio drivers
     // named (tried in order) starts.
