@@ -1,5 +1,6 @@
 // The mapper against a real JACK server (dummy driver) and a real MIDI monitor.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
@@ -74,6 +75,7 @@ private slots:
         // These bring their own peers, or none.
         const QByteArray test = QTest::currentTestFunction();
         if (test == "embeddedSynthWhenNoMidiInput" || test == "embeddedSynthPlaysIntoJack" ||
+            test == "embeddedSynthSoundsWithinASecondOfStartUp" ||
             test == "allNotesOffArrivesWholeAndInOrder") {
             return;
         }
@@ -266,6 +268,46 @@ private slots:
             // the quietest, at about 0.04).
             if (peak > 0.01f) return QString();
             return QStringLiteral("peak %1 after a note").arg(peak);
+        });
+    }
+
+    // As at start-up: the look at the system, the open, the program change and a note at once;
+    // FluidSynth is loaded and started behind them, and the note is heard within a second.
+    void embeddedSynthSoundsWithinASecondOfStartUp() {
+        if (alsaDestinationPresent()) QSKIP("this machine has an ALSA synth, which comes first");
+        if (systemSoundFont().empty()) QSKIP("no General MIDI SoundFont is installed");
+        TONKELIN_JACK_VERIFY(*m_server, [&]() -> QString {
+            QElapsedTimer sinceOpen;
+            SystemMidiProvider provider;
+            Winmm winmm(provider);
+            MidiOutput output(winmm);
+            sinceOpen.start();
+            winmm.midiOutGetNumDevs();
+            output.OpenMidiOutput();
+            output.ProgramChange(0);
+            m_server->sending();
+            output.NoteOn(60);
+            JackGraph graph;
+            if (!graph.waitForPort(QStringLiteral("Tonkelin:left"), 1000)) {
+                return QStringLiteral("no synthesizer port after %1 ms").arg(sinceOpen.elapsed());
+            }
+            if (!graph.listenTo(QStringLiteral("Tonkelin:left"))) {
+                return QStringLiteral("cannot listen");
+            }
+            // The piano sounds on while the key is held: listening late still hears it.
+            float peak = 0;
+            while (peak <= 0.01f && sinceOpen.elapsed() < 1000) {
+                QTest::qWait(20);
+                peak = std::max(peak, graph.takePeak());
+            }
+            m_server->sent();
+            const qint64 heardAfter = sinceOpen.elapsed();
+            output.NoteOff(60);
+            output.CloseMidiOutput();
+            if (peak <= 0.01f)
+                return QStringLiteral("peak %1 after %2 ms").arg(peak).arg(heardAfter);
+            qInfo("heard %lld ms after the open", heardAfter);
+            return QString();
         });
     }
 
