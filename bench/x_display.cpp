@@ -20,9 +20,11 @@ XDisplay::~XDisplay() {
 bool XDisplay::start(const std::string& size, std::string* error) {
     int fds[2];
     if (pipe(fds) != 0) return *error = "no pipe", false;
-    // Xvfb writes the display number it chose to descriptor 3.
-    m_server = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", size + "x24", "-nolisten", "tcp"},
-                     fds[1]);
+    // Xvfb writes the display number it chose to descriptor 3. It must not reset between
+    // rounds: a program connecting while it does is turned away.
+    m_server = spawn(
+        {"Xvfb", "-displayfd", "3", "-screen", "0", size + "x24", "-nolisten", "tcp", "-noreset"},
+        fds[1]);
     ::close(fds[1]);
     std::string number;
     char c;

@@ -20,21 +20,32 @@ trap cleanup EXIT
 
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 
-# wait_for SECONDS COMMAND...: runs COMMAND until it succeeds; fails once SECONDS have passed.
-wait_for() {
-    local deadline=$(( $(now_ms) + $1 * 1000 ))
-    shift
+# wait_while_running PID SECONDS COMMAND...: runs COMMAND until it succeeds; fails once
+# SECONDS have passed, or at once when process PID has ended.
+wait_while_running() {
+    local pid=$1 deadline=$(( $(now_ms) + $2 * 1000 ))
+    shift 2
     until "$@"; do
+        kill -0 "$pid" 2>/dev/null || return 1
         [ "$(now_ms)" -lt "$deadline" ] || return 1
         sleep 0.05
     done
 }
 
-# start_xvfb WIDTHxHEIGHT: Xvfb tells the display number it chose on a file descriptor.
+# wait_for SECONDS COMMAND...: runs COMMAND until it succeeds; fails once SECONDS have passed.
+wait_for() { wait_while_running $$ "$@"; }
+
+# start_xvfb WIDTHxHEIGHT: Xvfb tells the display number it chose on a file descriptor. It
+# does not reset when its last client leaves: a client connecting during a reset (Openbox
+# right after the check below, or the program after the previous one ended) is turned away.
 start_xvfb() {
-    Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
     pids+=($!)
-    wait_for 30 test -s "$work/display" || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+    wait_while_running "${pids[-1]}" 30 test -s "$work/display" || {
+        echo "FAIL: Xvfb did not start"
+        cat "$work/xvfb.log"
+        exit 1
+    }
     export DISPLAY=:$(head -n 1 "$work/display")
     export XDG_RUNTIME_DIR=$work
     wait_for 30 xdotool getmouselocation >/dev/null 2>&1 || { echo "FAIL: Xvfb takes no clients"; exit 1; }
@@ -49,7 +60,11 @@ start_openbox() {
     export XDG_CONFIG_HOME=$work HOME=$work
     openbox --sm-disable >"$work/openbox.log" 2>&1 &
     pids+=($!)
-    wait_for 30 openbox_ready || { echo "FAIL: Openbox did not start"; cat "$work/openbox.log"; exit 1; }
+    wait_while_running "${pids[-1]}" 30 openbox_ready || {
+        echo "FAIL: Openbox did not start"
+        cat "$work/openbox.log" "$work/xvfb.log"
+        exit 1
+    }
 }
 
 # Whether $window is shown, and managed by the window manager when one runs.

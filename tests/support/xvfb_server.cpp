@@ -25,13 +25,15 @@ bool XvfbServer::start(int firstDisplay) {
 
 bool XvfbServer::startOn(int display) {
     // Xvfb writes the display's number to the descriptor given once it takes connections, and
-    // ends at once if the display is taken.
+    // ends at once if the display is taken. It keeps its state when its last client leaves: a
+    // reset would drop the keyboard layout set for the program, and turn away a client
+    // connecting meanwhile.
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.start(
         QStringLiteral("Xvfb"),
         {QStringLiteral(":%1").arg(display), QStringLiteral("-displayfd"), QStringLiteral("1"),
          QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x24"),
-         QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+         QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
     if (!m_process.waitForStarted(kPatienceMs)) return false;
     QByteArray number;
     QElapsedTimer timer;
