@@ -7,9 +7,9 @@
 
 #include "app/window_view.h"
 #include "midi/midi_output.h"
+#include "platform/desktop/window_placement.h"
 #include "platform/midi_backend.h"
 #include "platform/tick_source.h"
-#include "platform/window_placement.h"
 #include "platform/winmm.h"
 #include "play/input_router.h"
 #include "play/keyboard_player.h"

@@ -2,8 +2,8 @@
 
 #include "app/app.h"
 #include "app/startup.h"
+#include "platform/desktop/termination_signals.h"
 #include "platform/system_midi_provider.h"
-#include "platform/termination_signals.h"
 
 int main(int argc, char* argv[]) {
     tonkelin::preferX11UnderWayland();

@@ -6,8 +6,8 @@
 #include <QWidget>
 #include <algorithm>
 
-#include "platform/key_translation.h"
-#include "platform/x11_keyboard.h"
+#include "platform/input/key_translation.h"
+#include "platform/input/x11_keyboard.h"
 #include "play/handler_arguments.h"
 #include "play/keyboard_player.h"
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/key_translation.h"
+#include "platform/input/key_translation.h"
 
 namespace tonkelin {
 

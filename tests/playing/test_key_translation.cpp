@@ -4,7 +4,7 @@
 #include <QTest>
 #include <set>
 
-#include "platform/key_translation.h"
+#include "platform/input/key_translation.h"
 #include "play/key_table.h"
 
 using namespace tonkelin;

@@ -17,7 +17,7 @@
 #include <cstdio>
 
 #include "app/app.h"
-#include "platform/key_translation.h"
+#include "platform/input/key_translation.h"
 #include "tests/support/test_app.h"
 #include "tests/support/xvfb_server.h"
 

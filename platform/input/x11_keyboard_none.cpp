@@ -1,4 +1,4 @@
-#include "platform/x11_keyboard.h"
+#include "platform/input/x11_keyboard.h"
 
 namespace tonkelin {
 

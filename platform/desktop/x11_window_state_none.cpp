@@ -1,4 +1,4 @@
-#include "platform/x11_window_state.h"
+#include "platform/desktop/x11_window_state.h"
 
 namespace tonkelin {
 

@@ -5,7 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "platform/termination_signals.h"
+#include "platform/desktop/termination_signals.h"
 
 namespace tonkelin {
 

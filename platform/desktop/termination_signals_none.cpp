@@ -1,4 +1,4 @@
-#include "platform/termination_signals.h"
+#include "platform/desktop/termination_signals.h"
 
 namespace tonkelin {
 

@@ -1,12 +1,12 @@
-#include "platform/window_placement.h"
+#include "platform/desktop/window_placement.h"
 
 #include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
 #include <cmath>
 
+#include "platform/desktop/x11_window_state.h"
 #include "platform/log.h"
-#include "platform/x11_window_state.h"
 
 namespace tonkelin {
 

@@ -1,4 +1,4 @@
-#include "platform/key_translation.h"
+#include "platform/input/key_translation.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
