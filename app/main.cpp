@@ -3,7 +3,7 @@
 #include "app/app.h"
 #include "app/startup.h"
 #include "platform/desktop/termination_signals.h"
-#include "platform/system_midi_provider.h"
+#include "platform/midi/system_midi_provider.h"
 
 int main(int argc, char* argv[]) {
     tonkelin::preferX11UnderWayland();

@@ -13,10 +13,10 @@
 
 #include "bench/jack_rig.h"
 #include "midi/midi_output.h"
-#include "platform/fluidsynth_backend.h"
-#include "platform/fluidsynth_engine.h"
-#include "platform/jack_environment.h"
-#include "platform/soundfont_locator.h"
+#include "platform/midi/fluidsynth/fluidsynth_backend.h"
+#include "platform/midi/fluidsynth/fluidsynth_engine.h"
+#include "platform/midi/fluidsynth/soundfont_locator.h"
+#include "platform/midi/jack/jack_environment.h"
 
 using namespace tonkelin;
 

@@ -12,11 +12,11 @@
 
 #include "bench/jack_rig.h"
 #include "midi/midi_output.h"
-#include "platform/capture_midi.h"
-#include "platform/jack_environment.h"
-#include "platform/system_midi.h"
-#include "platform/system_midi_provider.h"
-#include "platform/winmm.h"
+#include "platform/midi/capture/capture_midi.h"
+#include "platform/midi/jack/jack_environment.h"
+#include "platform/midi/system_midi.h"
+#include "platform/midi/system_midi_provider.h"
+#include "platform/midi/winmm.h"
 
 using namespace tonkelin;
 using Clock = std::chrono::steady_clock;

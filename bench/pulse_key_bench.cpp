@@ -30,8 +30,8 @@
 #include "bench/jack_rig.h"
 #include "bench/spawn.h"
 #include "bench/x_display.h"
-#include "platform/fluidsynth_engine.h"
-#include "platform/soundfont_locator.h"
+#include "platform/midi/fluidsynth/fluidsynth_engine.h"
+#include "platform/midi/fluidsynth/soundfont_locator.h"
 
 using namespace tonkelin;
 using namespace tonkelin::bench;

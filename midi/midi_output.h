@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/winmm.h"
+#include "platform/midi/winmm.h"
 
 namespace tonkelin {
 

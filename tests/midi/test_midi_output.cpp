@@ -3,7 +3,7 @@
 #include <QTest>
 
 #include "midi/midi_output.h"
-#include "platform/capture_midi.h"
+#include "platform/midi/capture/capture_midi.h"
 
 using namespace tonkelin;
 using Messages = std::vector<std::uint32_t>;

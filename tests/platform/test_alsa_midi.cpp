@@ -8,9 +8,9 @@
 #include <algorithm>
 
 #include "midi/midi_output.h"
-#include "platform/alsa_midi_backend.h"
-#include "platform/alsa_seq_probe.h"
-#include "platform/system_midi.h"
+#include "platform/midi/alsa/alsa_midi_backend.h"
+#include "platform/midi/alsa/alsa_seq_probe.h"
+#include "platform/midi/system_midi.h"
 
 using namespace tonkelin;
 

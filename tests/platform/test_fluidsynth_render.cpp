@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "midi/midi_output.h"
-#include "platform/fluidsynth_backend.h"
-#include "platform/fluidsynth_engine.h"
-#include "platform/soundfont_locator.h"
-#include "platform/system_midi_provider.h"
+#include "platform/midi/fluidsynth/fluidsynth_backend.h"
+#include "platform/midi/fluidsynth/fluidsynth_engine.h"
+#include "platform/midi/fluidsynth/soundfont_locator.h"
+#include "platform/midi/system_midi_provider.h"
 
 using namespace tonkelin;
 

@@ -12,8 +12,8 @@
 #include <csignal>
 #include <functional>
 
-#include "platform/jack_environment.h"
-#include "platform/system_midi.h"
+#include "platform/midi/jack/jack_environment.h"
+#include "platform/midi/system_midi.h"
 #include "tests/platform/jack_test_peers.h"
 #include "tests/support/xvfb_server.h"
 

@@ -10,7 +10,7 @@
 
 #include "app/app.h"
 #include "platform/bounded_call.h"
-#include "platform/mapper_thread.h"
+#include "platform/midi/mapper_thread.h"
 #include "tests/support/test_app.h"
 
 using namespace tonkelin;

@@ -1,7 +1,7 @@
 // Packed short messages turned into the bytes a MIDI port takes.
 #include <QTest>
 
-#include "platform/short_message.h"
+#include "platform/midi/short_message.h"
 
 using namespace tonkelin;
 

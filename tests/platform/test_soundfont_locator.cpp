@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "platform/soundfont_locator.h"
+#include "platform/midi/fluidsynth/soundfont_locator.h"
 
 using namespace tonkelin;
 

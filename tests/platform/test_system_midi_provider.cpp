@@ -2,8 +2,8 @@
 #include <QTest>
 #include <atomic>
 
-#include "platform/system_midi_provider.h"
-#include "platform/winmm.h"
+#include "platform/midi/system_midi_provider.h"
+#include "platform/midi/winmm.h"
 
 using namespace tonkelin;
 

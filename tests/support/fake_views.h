@@ -8,7 +8,7 @@
 #include <map>
 
 #include "midi/midi_output.h"
-#include "platform/capture_midi.h"
+#include "platform/midi/capture/capture_midi.h"
 #include "play/piano_view.h"
 #include "recorder/playback_yield.h"
 #include "recorder/transport_view.h"

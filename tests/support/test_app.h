@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/app.h"
-#include "platform/capture_midi.h"
+#include "platform/midi/capture/capture_midi.h"
 
 namespace tonkelin::test {
 

@@ -1,0 +1,104 @@
+#include "platform/midi/alsa/alsa_seq_probe.h"
+
+#include <alsa/asoundlib.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+
+#include "platform/log.h"
+
+namespace tonkelin {
+
+static_assert(kAlsaCapWrite == SND_SEQ_PORT_CAP_WRITE);
+static_assert(kAlsaCapSubsWrite == SND_SEQ_PORT_CAP_SUBS_WRITE);
+static_assert(kAlsaCapNoExport == SND_SEQ_PORT_CAP_NO_EXPORT);
+static_assert(kAlsaTypeMidiGeneric == SND_SEQ_PORT_TYPE_MIDI_GENERIC);
+static_assert(kAlsaTypeMidiGm == SND_SEQ_PORT_TYPE_MIDI_GM);
+static_assert(kAlsaTypeMidiGs == SND_SEQ_PORT_TYPE_MIDI_GS);
+static_assert(kAlsaTypeMidiXg == SND_SEQ_PORT_TYPE_MIDI_XG);
+static_assert(kAlsaTypeMidiMt32 == SND_SEQ_PORT_TYPE_MIDI_MT32);
+static_assert(kAlsaTypeMidiGm2 == SND_SEQ_PORT_TYPE_MIDI_GM2);
+static_assert(kAlsaTypeSynth == SND_SEQ_PORT_TYPE_SYNTH);
+static_assert(kAlsaTypeDirectSample == SND_SEQ_PORT_TYPE_DIRECT_SAMPLE);
+static_assert(kAlsaTypeSample == SND_SEQ_PORT_TYPE_SAMPLE);
+static_assert(kAlsaTypeHardware == SND_SEQ_PORT_TYPE_HARDWARE);
+static_assert(kAlsaTypeSoftware == SND_SEQ_PORT_TYPE_SOFTWARE);
+static_assert(kAlsaTypeSynthesizer == SND_SEQ_PORT_TYPE_SYNTHESIZER);
+static_assert(kAlsaTypePort == SND_SEQ_PORT_TYPE_PORT);
+static_assert(kAlsaTypeApplication == SND_SEQ_PORT_TYPE_APPLICATION);
+
+namespace {
+
+constexpr const char* kSequencerDevice = "/dev/snd/seq";
+
+void logAlsaError(const char* file, int line, const char* function, int error, const char* format,
+                  ...) {
+    if (!lcTonkelin().isDebugEnabled()) return;
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    qCDebug(lcTonkelin) << "ALSA:" << file << line << function << text
+                        << (error != 0 ? snd_strerror(error) : "");
+}
+
+void routeAlsaDiagnostics() {
+    static std::once_flag once;
+    std::call_once(once, [] { snd_lib_error_set_handler(logAlsaError); });
+}
+
+struct SeqCloser {
+    void operator()(snd_seq_t* seq) const { snd_seq_close(seq); }
+};
+struct ClientInfoFree {
+    void operator()(snd_seq_client_info_t* info) const { snd_seq_client_info_free(info); }
+};
+struct PortInfoFree {
+    void operator()(snd_seq_port_info_t* info) const { snd_seq_port_info_free(info); }
+};
+
+}  // namespace
+
+void probeAlsaSequencer(MidiDiscovery& discovery) {
+    // Without the kernel's sequencer device there is nothing to ask, and reading ALSA's
+    // configuration to find that out costs more than the rest of the look.
+    std::error_code error;
+    if (!std::filesystem::exists(kSequencerDevice, error)) return;
+    routeAlsaDiagnostics();
+    snd_seq_t* rawSeq = nullptr;
+    if (snd_seq_open(&rawSeq, "default", SND_SEQ_OPEN_OUTPUT, SND_SEQ_NONBLOCK) < 0) return;
+    std::unique_ptr<snd_seq_t, SeqCloser> seq(rawSeq);
+
+    snd_seq_client_info_t* rawClient = nullptr;
+    snd_seq_port_info_t* rawPort = nullptr;
+    if (snd_seq_client_info_malloc(&rawClient) < 0) return;
+    std::unique_ptr<snd_seq_client_info_t, ClientInfoFree> client(rawClient);
+    if (snd_seq_port_info_malloc(&rawPort) < 0) return;
+    std::unique_ptr<snd_seq_port_info_t, PortInfoFree> port(rawPort);
+
+    discovery.alsaPresent = true;
+    discovery.alsaOwnClient = snd_seq_client_id(seq.get());
+    snd_seq_client_info_set_client(client.get(), -1);
+    while (snd_seq_query_next_client(seq.get(), client.get()) >= 0) {
+        const int clientId = snd_seq_client_info_get_client(client.get());
+        const std::string clientName = snd_seq_client_info_get_name(client.get());
+        snd_seq_port_info_set_client(port.get(), clientId);
+        snd_seq_port_info_set_port(port.get(), -1);
+        while (snd_seq_query_next_port(seq.get(), port.get()) >= 0) {
+            discovery.alsaPorts.push_back({
+                clientId,
+                snd_seq_port_info_get_port(port.get()),
+                clientName,
+                snd_seq_port_info_get_name(port.get()),
+                snd_seq_port_info_get_type(port.get()),
+                snd_seq_port_info_get_capability(port.get()),
+            });
+        }
+    }
+}
+
+}  // namespace tonkelin

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "platform/midi/midi_discovery.h"
+
+namespace tonkelin {
+
+// Fills in whether the ALSA sequencer is there and every port of its clients. The ALSA
+// library's own messages go to the developers' log from then on.
+void probeAlsaSequencer(MidiDiscovery& discovery);
+
+}  // namespace tonkelin

@@ -1,0 +1,81 @@
+#include "platform/midi/fluidsynth/fluidsynth_backend.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "platform/bounded_call.h"
+#include "platform/log.h"
+#include "platform/midi/fluidsynth/fluidsynth_library.h"
+#include "platform/midi/jack/jack_environment.h"
+#include "platform/midi/midi_discovery.h"
+
+namespace tonkelin {
+
+FluidSynthBackend::FluidSynthBackend(std::shared_ptr<FluidSynthEngine> engine)
+    : m_engine(std::move(engine)) {}
+
+std::unique_ptr<FluidSynthBackend> FluidSynthBackend::open(
+    const std::string& soundFont, const std::vector<std::string>& audioDrivers) {
+    if (std::find(audioDrivers.begin(), audioDrivers.end(), "jack") != audioDrivers.end()) {
+        prepareJackLibrary();
+    }
+    std::unique_ptr<FluidSynthEngine> engine = FluidSynthEngine::create(soundFont);
+    if (!engine) return nullptr;
+
+    const FluidSynthLibrary& fluid = engine->library();
+    fluid_settings_t* settings = engine->settings();
+    fluid.settings_setint(settings, "audio.periods", kAudioPeriods);
+    fluid.settings_setint(settings, "audio.period-size", kAudioPeriodSize);
+    // PulseAudio keeps the whole path, its own buffering included, to that length.
+    fluid.settings_setint(settings, "audio.pulseaudio.adjust-latency", 1);
+    fluid.settings_setstr(settings, "audio.jack.id", kMidiClientName);
+    fluid.settings_setint(settings, "audio.jack.autoconnect", 1);
+
+    std::unique_ptr<FluidSynthBackend> backend(new FluidSynthBackend(std::move(engine)));
+    for (const std::string& driver : audioDrivers) {
+        if (driver == "jack" && !jackServerNameUsable()) continue;
+        fluid.settings_setstr(settings, "audio.driver", driver.c_str());
+        std::shared_ptr<FluidSynthEngine> synth = backend->m_engine;
+        auto started = std::make_shared<std::atomic<fluid_audio_driver_t*>>(nullptr);
+        if (!runWithin(kForeignCallLimit, [synth, started] {
+                started->store(
+                    synth->library().new_audio_driver(synth->settings(), synth->synth()));
+            })) {
+            // It may still start and pull samples from the synthesiser: leave both to it.
+            qCDebug(lcTonkelin) << "FluidSynth audio driver" << driver.c_str() << "hangs";
+            keepForever(synth);
+            backend->m_engine.reset();
+            return nullptr;
+        }
+        backend->m_driver = started->load();
+        if (backend->m_driver != nullptr) {
+            backend->m_audioDriver = driver;
+            return backend;
+        }
+        qCDebug(lcTonkelin) << "FluidSynth audio driver" << driver.c_str() << "does not start";
+    }
+    return nullptr;
+}
+
+FluidSynthBackend::~FluidSynthBackend() {
+    // The driver first: it pulls samples from the synth until it is gone.
+    if (m_driver == nullptr) return;
+    fluid_audio_driver_t* driver = m_driver;
+    std::shared_ptr<FluidSynthEngine> synth = m_engine;
+    if (!runWithin(kForeignCallLimit,
+                   [driver, synth] { synth->library().delete_audio_driver(driver); })) {
+        qCDebug(lcTonkelin) << "FluidSynth audio driver" << m_audioDriver.c_str()
+                            << "does not stop; left behind";
+        keepForever(synth);
+    }
+}
+
+void FluidSynthBackend::sendShortMessage(std::uint32_t packed) {
+    m_engine->handleShortMessage(packed);
+}
+
+std::string FluidSynthBackend::describe() const {
+    return "FluidSynth (" + m_engine->soundFont() + ") via " + m_audioDriver;
+}
+
+}  // namespace tonkelin

@@ -1,0 +1,114 @@
+#include "platform/midi/fluidsynth/fluidsynth_engine.h"
+
+#include <cstring>
+#include <fstream>
+
+#include "platform/log.h"
+#include "platform/midi/fluidsynth/fluidsynth_library.h"
+#include "platform/midi/short_message.h"
+
+namespace tonkelin {
+
+bool FluidSynthEngine::libraryLoads() {
+    return fluidSynthLibrary() != nullptr;
+}
+
+std::string FluidSynthEngine::configuredSoundFont() {
+    const FluidSynthLibrary* fluid = fluidSynthLibrary();
+    if (fluid == nullptr) return {};
+    fluid_settings_t* settings = fluid->new_settings();
+    if (settings == nullptr) return {};
+    std::string path;
+    char* value = nullptr;
+    if (fluid->settings_getstr_default(settings, "synth.default-soundfont", &value) == FLUID_OK &&
+        value != nullptr) {
+        path = value;
+    }
+    fluid->delete_settings(settings);
+    return path;
+}
+
+bool FluidSynthEngine::isSoundFont(const std::string& path) {
+    // SF2 and SF3 alike: a RIFF file of form "sfbk". Read here rather than by FluidSynth, so
+    // that looking for SoundFonts does not load the library.
+    std::ifstream file(path, std::ios::binary);
+    char header[12] = {};
+    if (!file.read(header, sizeof header)) return false;
+    return std::memcmp(header, "RIFF", 4) == 0 && std::memcmp(header + 8, "sfbk", 4) == 0;
+}
+
+std::unique_ptr<FluidSynthEngine> FluidSynthEngine::create(const std::string& soundFont,
+                                                           double sampleRate) {
+    // Other formats would go to loaders that report on stderr; none is a GM SoundFont.
+    if (!isSoundFont(soundFont)) {
+        qCDebug(lcTonkelin) << "Not a SoundFont:" << soundFont.c_str();
+        return nullptr;
+    }
+    if (!libraryLoads()) return nullptr;
+    const FluidSynthLibrary& fluid = *fluidSynthLibrary();
+    std::unique_ptr<FluidSynthEngine> engine(new FluidSynthEngine(fluid));
+    engine->m_soundFont = soundFont;
+    engine->m_settings = fluid.new_settings();
+    if (engine->m_settings == nullptr) return nullptr;
+    fluid.settings_setnum(engine->m_settings, "synth.sample-rate", sampleRate);
+    // Samples are read when a program first plays, so a large SoundFont costs only the
+    // memory of the instruments in use.
+    fluid.settings_setint(engine->m_settings, "synth.dynamic-sample-loading", 1);
+    engine->m_synth = fluid.new_synth(engine->m_settings);
+    if (engine->m_synth == nullptr) return nullptr;
+    if (fluid.synth_sfload(engine->m_synth, soundFont.c_str(), 1) == FLUID_FAILED) {
+        qCDebug(lcTonkelin) << "FluidSynth cannot load" << soundFont.c_str();
+        return nullptr;
+    }
+    return engine;
+}
+
+FluidSynthEngine::~FluidSynthEngine() {
+    if (m_synth != nullptr) m_fluid.delete_synth(m_synth);
+    if (m_settings != nullptr) m_fluid.delete_settings(m_settings);
+}
+
+void FluidSynthEngine::handleShortMessage(std::uint32_t packed) {
+    const ShortMessageBytes bytes = unpackShortMessage(packed);
+    if (bytes.size == 0) return;
+    const int status = bytes.data[0] & 0xF0;
+    const int channel = bytes.data[0] & 0x0F;
+    const int first = bytes.data[1];
+    const int second = bytes.data[2];
+    switch (status) {
+        case 0x80:
+            m_fluid.synth_noteoff(m_synth, channel, first);
+            break;
+        case 0x90:
+            // A note-on of velocity 0 ends the note.
+            if (second == 0) {
+                m_fluid.synth_noteoff(m_synth, channel, first);
+            } else {
+                m_fluid.synth_noteon(m_synth, channel, first, second);
+            }
+            break;
+        case 0xA0:
+            m_fluid.synth_key_pressure(m_synth, channel, first, second);
+            break;
+        case 0xB0:
+            m_fluid.synth_cc(m_synth, channel, first, second);
+            break;
+        case 0xC0:
+            m_fluid.synth_program_change(m_synth, channel, first);
+            break;
+        case 0xD0:
+            m_fluid.synth_channel_pressure(m_synth, channel, first);
+            break;
+        case 0xE0:
+            m_fluid.synth_pitch_bend(m_synth, channel, first | (second << 7));
+            break;
+        default:
+            break;
+    }
+}
+
+void FluidSynthEngine::render(float* left, float* right, int frames) {
+    m_fluid.synth_write_float(m_synth, frames, left, 0, 1, right, 0, 1);
+}
+
+}  // namespace tonkelin

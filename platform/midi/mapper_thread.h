@@ -1,0 +1,44 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <thread>
+
+#include "platform/midi/midi_backend.h"
+
+namespace tonkelin {
+
+// The mapper's own thread: it opens the destination, then passes on every message posted,
+// in order, as soon as the destination is ready; messages posted before that wait in the
+// queue. The thread owns the destination: nothing else calls into it.
+class MapperThread {
+public:
+    // Room for a few seconds of the busiest playing, and a burst of 128 note-offs many times.
+    static constexpr std::size_t kQueueCapacity = 8192;
+    // How long closing waits for the thread, which may still be opening the destination.
+    static constexpr std::chrono::milliseconds kCloseLimit{2500};
+
+    // Starts the thread, which opens `provider`'s destination; the provider must outlive it.
+    explicit MapperThread(MidiBackendProvider& provider);
+    ~MapperThread();
+    MapperThread(const MapperThread&) = delete;
+    MapperThread& operator=(const MapperThread&) = delete;
+
+    // Never waits: false when the queue is full or closing has begun, and the message is
+    // dropped.
+    bool post(std::uint32_t packed);
+
+    // Passes on what is queued, ends the sounding notes and closes the destination, waiting
+    // at most kCloseLimit for that. A thread that is not done by then is left to itself.
+    void close();
+
+private:
+    struct Queue;
+    static void run(std::shared_ptr<Queue> queue, MidiBackendProvider& provider);
+
+    std::shared_ptr<Queue> m_queue;
+    std::thread m_thread;
+};
+
+}  // namespace tonkelin

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/midi/midi_backend.h"
+
+namespace tonkelin {
+
+class MapperPort;
+class MapperThread;
+
+using HMIDIOUT = std::uint32_t;
+using MMRESULT = std::uint32_t;
+
+constexpr std::uint32_t MIDI_MAPPER = 0xFFFFFFFFu;
+constexpr std::uint32_t CALLBACK_NULL = 0;
+constexpr MMRESULT MMSYSERR_NOERROR = 0;
+constexpr MMRESULT MMSYSERR_BADDEVICEID = 2;
+constexpr MMRESULT MMSYSERR_ALLOCATED = 4;
+constexpr MMRESULT MMSYSERR_INVALHANDLE = 5;
+constexpr MMRESULT MIDIERR_NOTREADY = 67;
+constexpr MMRESULT MIDIERR_NODEVICE = 68;
+
+// Stand-in for the system's MIDI output API with its mapper device, which sends to the
+// destination the provider picks. With none, the open fails and every later call on the
+// handle fails quietly. The mapper is the one owner of the output's state: the handle,
+// whether it is open, and the notes it has left sounding, which its close ends.
+//
+// A provider whose destination opens at once is sent to on the caller's thread. Any other
+// is opened on the mapper's own thread while the caller goes on; messages wait in order
+// until it is ready, and sending never waits (a full queue drops).
+//
+// Should the process end while the output is open (the window system gone, exit() called),
+// the output is closed on the way out.
+class Winmm {
+public:
+    explicit Winmm(MidiBackendProvider& provider);
+    ~Winmm();
+    Winmm(const Winmm&) = delete;
+    Winmm& operator=(const Winmm&) = delete;
+
+    unsigned midiOutGetNumDevs();
+    MMRESULT midiOutOpen(HMIDIOUT* handle, std::uint32_t deviceId, std::uintptr_t callback,
+                         std::uintptr_t instance, std::uint32_t flags);
+    MMRESULT midiOutShortMsg(HMIDIOUT handle, std::uint32_t message);
+    MMRESULT midiOutClose(HMIDIOUT handle);
+
+private:
+    static void closeAllAtExit();
+    void close();
+
+    MidiBackendProvider& m_provider;
+    HMIDIOUT m_open = 0;  // the handle while the output is open, else 0
+    HMIDIOUT m_nextHandle = 0x1000;
+    std::unique_ptr<MapperPort> m_port;      // a destination that opens at once
+    std::unique_ptr<MapperThread> m_thread;  // any other
+};
+
+}  // namespace tonkelin
