@@ -101,9 +101,8 @@ if "BM_SoundFontLoad_SystemDefault" in e:
     row("loading Debian's default General MIDI SoundFont",
         f"{e['BM_SoundFontLoad_SystemDefault']['real_time']:.0f} ms")
 if "BM_AudioBufferLatency" in e:
-    row("built-in synthesizer's audio buffer at 48 kHz through ALSA, 3 periods of 128 frames "
-        "(through the PulseAudio API the stream asks for one period, 2.7 ms, and lets the "
-        "server hold the whole buffer at most)",
+    row("built-in synthesizer's audio buffer at 48 kHz through ALSA, 4 periods of 128 frames "
+        "(through PulseAudio one period, 2.7 ms)",
         f"{e['BM_AudioBufferLatency']['buffer_ms']:.1f} ms", "≤ 11 ms")
 if "BM_ResidentMemory_TimGM6mb" in e:
     row("resident memory with the built-in synthesizer on JACK, TimGM6mb (without JACK's shared memory)",

@@ -26,9 +26,8 @@ std::unique_ptr<FluidSynthBackend> FluidSynthBackend::open(
     fluid_settings_t* settings = engine->settings();
     fluid.settings_setint(settings, "audio.periods", kAudioPeriods);
     fluid.settings_setint(settings, "audio.period-size", kAudioPeriodSize);
-    // Off, FluidSynth caps what the sound server may buffer at the periods above; on, it
-    // leaves that to the server.
-    fluid.settings_setint(settings, "audio.pulseaudio.adjust-latency", 0);
+    // PulseAudio keeps the whole path, its own buffering included, to that length.
+    fluid.settings_setint(settings, "audio.pulseaudio.adjust-latency", 1);
     fluid.settings_setstr(settings, "audio.jack.id", kMidiClientName);
     fluid.settings_setint(settings, "audio.jack.autoconnect", 1);
 

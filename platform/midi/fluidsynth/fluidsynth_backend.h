@@ -16,14 +16,12 @@ namespace tonkelin {
 // answer) is given up, and the synthesiser is left to it.
 class FluidSynthBackend final : public MidiBackend {
 public:
-    // Audio buffering for drivers that take it: three periods of 128 frames at 48 kHz,
-    // 8 ms in all. Through ALSA that is the device's buffer. Through the PulseAudio API the
-    // stream asks for one period (2.7 ms) and lets the server hold at most the whole 8 ms:
-    // PulseAudio keeps to the period and adjusts its own latency to it, and PipeWire's
-    // PulseAudio layer, which would grant 16 ms (three times its smallest request of 256
-    // frames), grants the 8 ms, one of its periods and a half. 128 frames keep the stream
-    // fed where 64 ran dry again and again. A JACK server sets its own period.
-    static constexpr int kAudioPeriods = 3;
+    // Audio buffering for drivers that take it: four periods of 128 frames at 48 kHz, 10.7 ms
+    // in all, through ALSA. FluidSynth's PulseAudio driver asks the sound server to buffer a
+    // single period (2.7 ms; the server adjusts its own latency to it): a key sounds soon,
+    // and 128 frames keep the stream fed where 64 ran dry again and again. A JACK server
+    // sets its own period.
+    static constexpr int kAudioPeriods = 4;
     static constexpr int kAudioPeriodSize = 128;
 
     // Null when the SoundFont cannot be loaded or none of the FluidSynth audio drivers
