@@ -102,7 +102,8 @@ if "BM_SoundFontLoad_SystemDefault" in e:
         f"{e['BM_SoundFontLoad_SystemDefault']['real_time']:.0f} ms")
 if "BM_AudioBufferLatency" in e:
     row("built-in synthesizer's audio buffer at 48 kHz through ALSA, 4 periods of 128 frames "
-        "(through PulseAudio one period, 2.7 ms)",
+        "(through PulseAudio one period, 2.7 ms; through PipeWire's PulseAudio layer 2 periods "
+        "of 64 frames, which the layer holds as 512 frames, 10.7 ms)",
         f"{e['BM_AudioBufferLatency']['buffer_ms']:.1f} ms", "≤ 11 ms")
 if "BM_ResidentMemory_TimGM6mb" in e:
     row("resident memory with the built-in synthesizer on JACK, TimGM6mb (without JACK's shared memory)",
