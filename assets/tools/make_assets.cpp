@@ -279,9 +279,9 @@ const NoteArt kNotes1x = {
 
 // The same at 2x, 24 x 14: sign in columns 0..9, a white gap in 10..11, the head in 12..23.
 // They stay pure black and white like the 1x sprites: the staff draws them with an AND, and
-// an AND of a grey edge with the guides' grey (or another grey) is no blend of the two but a
-// bit pattern, darker than either. The 2x staff is smoothed only when it is scaled down for a
-// screen between 1x and 2x, after the sprites have been drawn.
+// the AND of a grey edge with the guides' grey or a clef's grey is no blend of the two but a
+// bit pattern, often far darker than either (128 AND 127 is 0, black). The 2x staff is
+// smoothed only where it is scaled for a screen of another density, after the sprites are in.
 const NoteArt kNotes2x = {
     {
         "........................",  //
