@@ -12,6 +12,7 @@
 #include "tests/support/image_diff.h"
 #include "tests/support/staff_drawing.h"
 #include "tests/support/test_app.h"
+#include "ui/layout.h"
 #include "ui/sprite_sheet.h"
 
 using namespace tonkelin;
