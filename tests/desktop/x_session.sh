@@ -110,6 +110,11 @@ window_manager_tools() {
 
 # start_window_manager NAME: runs it (skips when it is not installed) and waits until it manages
 # new windows: until it has framed a probe window, which then goes.
+# (Not "shown": the window manager shows it.)
+probe_created() {
+    probe=$(xdotool search --name "^probe $name\$" 2>/dev/null | head -n 1) || true
+    [ -n "$probe" ]
+}
 probe_framed() { xprop -id "$probe" WM_STATE 2>/dev/null | grep -q 'window state'; }
 start_window_manager() {
     local name=$1 started probe_pid
@@ -135,8 +140,7 @@ start_window_manager() {
         xmessage -title "probe $name" "probe" >/dev/null 2>&1 &
         probe_pid=$!
         pids+=("$probe_pid")
-        if wait_while_running "$probe_pid" 30 find_window "^probe $name\$"; then
-            probe=$found
+        if wait_while_running "$probe_pid" 30 probe_created; then
             wait_while_running "$wm_pid" 5 probe_framed && break
         fi
         stop_pid "$probe_pid"
@@ -148,7 +152,7 @@ start_window_manager() {
     done
     echo "$name manages windows after $(( $(now_ms) - started )) ms"
     stop_pid "$probe_pid"
-    probe_gone() { ! xdotool search --name "^probe $name\$" >/dev/null 2>&1; }
+    probe_gone() { ! probe_created; }
     wait_for 30 probe_gone || true
 }
 
