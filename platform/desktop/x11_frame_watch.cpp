@@ -6,32 +6,17 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
 
 #include "platform/desktop/frame_centring.h"
+#include "platform/desktop/x11_connection.h"
 #include "platform/log.h"
 
 namespace tonkelin {
 
 namespace {
 
-struct FreeReply {
-    void operator()(void* reply) const { std::free(reply); }
-};
-template <typename T>
-using Reply = std::unique_ptr<T, FreeReply>;
-
 // Set in the response type of an event that a client (the window manager) sent.
 constexpr std::uint8_t kSentEvent = 0x80;
-
-xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
-    xcb_intern_atom_cookie_t cookie =
-        xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name);
-    Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(c, cookie, nullptr));
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
 
 // The toolkit keeps a screen's corner in device pixels and scales only what lies beyond it.
 QPoint toDevice(const QPoint& point, const QPoint& origin, qreal ratio) {
@@ -44,8 +29,8 @@ public:
         : QObject(window),
           m_connection(c),
           m_window(id),
-          m_root(xcb_setup_roots_iterator(xcb_get_setup(c)).data->root),
-          m_extentsAtom(internAtom(c, "_NET_FRAME_EXTENTS")),
+          m_root(x11RootScreen(c)->root),
+          m_extentsAtom(x11Atom(c, "_NET_FRAME_EXTENTS")),
           m_plan(plan) {
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
@@ -157,8 +142,7 @@ private:
 }  // namespace
 
 void x11CentreOnceFramed(QWidget* window) {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* c = x11Connection();
     if (!window || !c) return;
     QScreen* shownOn = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     if (!shownOn) return;
