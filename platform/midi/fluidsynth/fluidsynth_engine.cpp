@@ -56,6 +56,10 @@ std::unique_ptr<FluidSynthEngine> FluidSynthEngine::create(const std::string& so
     // package upgrade's new one, a file cut short), and FluidSynth crashes on samples it
     // cannot read. An open handle would not help against a file truncated in place.
     fluid.settings_setint(engine->m_settings, "synth.dynamic-sample-loading", 0);
+    // FluidSynth reads them in OpenMP tasks, a thread per core by default; on a busy machine
+    // waiting for that team takes several times as long as one thread reading a General MIDI
+    // SoundFont alone. The setting holds for this thread only.
+    if (fluid.omp_set_num_threads != nullptr) fluid.omp_set_num_threads(1);
     engine->m_synth = fluid.new_synth(engine->m_settings);
     if (engine->m_synth == nullptr) return nullptr;
     if (fluid.synth_sfload(engine->m_synth, soundFont.c_str(), 1) == FLUID_FAILED) {

@@ -1,6 +1,7 @@
 #include "platform/midi/fluidsynth/fluidsynth_library.h"
 
 #include <QLibrary>
+#include <iterator>
 
 #include "platform/log.h"
 
@@ -50,6 +51,7 @@ const FluidSynthLibrary* load() {
     ok &= resolve(library, "new_fluid_audio_driver", f.new_audio_driver);
     ok &= resolve(library, "delete_fluid_audio_driver", f.delete_audio_driver);
     if (!ok) return nullptr;
+    f.omp_set_num_threads = reinterpret_cast<void (*)(int)>(library.resolve("omp_set_num_threads"));
     // FluidSynth prints to stderr unless told otherwise; its messages are for developers
     // only, and its debug level (a line per sample loaded) is too much even for them.
     for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO}) {
