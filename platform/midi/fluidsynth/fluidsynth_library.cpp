@@ -17,7 +17,10 @@ bool resolve(QLibrary& library, const char* name, Function& function) {
 }
 
 void logFluidSynth(int level, const char* message, void* /*data*/) {
-    qCDebug(lcTonkelin) << "FluidSynth" << level << message;
+    static constexpr const char* kLevels[] = {"panic", "error", "warning", "info"};
+    const bool known = level >= 0 && level < int(std::size(kLevels));
+    qCDebug(lcTonkelin).nospace() << "FluidSynth " << (known ? kLevels[level] : "message") << ": "
+                                  << message;
 }
 
 const FluidSynthLibrary* load() {
