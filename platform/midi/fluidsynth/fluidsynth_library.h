@@ -29,6 +29,9 @@ struct FluidSynthLibrary {
     decltype(&::fluid_synth_write_float) synth_write_float = nullptr;
     decltype(&::new_fluid_audio_driver) new_audio_driver = nullptr;
     decltype(&::delete_fluid_audio_driver) delete_audio_driver = nullptr;
+    // OpenMP's, when FluidSynth is built with it (it reads samples in parallel tasks); may be
+    // null.
+    void (*omp_set_num_threads)(int) = nullptr;
 };
 
 // FluidSynth, loaded on the first call from any thread, its diagnostics routed to the
