@@ -1,4 +1,4 @@
-#include "tests/platform/jack_test_peers.h"
+#include "tests/support/jack_test_peers.h"
 
 #include <jack/midiport.h>
 
