@@ -103,9 +103,13 @@ void BM_NoteOnHandedToMapperQueue(benchmark::State& state) {
         state.SetIterationTime(ns * 1e-9);
         samples.push_back(ns);
         // Keep the queues (the mapper's, the JACK port's of 4096 messages) from filling: let
-        // the peer catch up, untimed.
+        // the peer catch up, untimed. What a dropped JACK cycle took never comes: after a
+        // while the peer's count is taken as it is.
         if (++sent % 2048 == 0) {
-            while (g_rig->peer->midiCount() < sent) std::this_thread::yield();
+            const auto giveUp = Clock::now() + kArrivalLimit;
+            while (g_rig->peer->midiCount() < sent && Clock::now() < giveUp)
+                std::this_thread::yield();
+            sent = g_rig->peer->midiCount();
         }
     }
     reportPercentiles(state, std::move(samples), "");

@@ -74,6 +74,17 @@ private:
     std::vector<std::uint32_t> m_received;
 };
 
+// The mapper opened on a destination that has not opened yet.
+struct MapperOnSlowDestination {
+    MapperOnSlowDestination() {
+        opened = winmm.midiOutOpen(&handle, MIDI_MAPPER, 0, 0, CALLBACK_NULL);
+    }
+    SlowDestination destination;
+    Winmm winmm{destination};
+    HMIDIOUT handle = 0;
+    MMRESULT opened;
+};
+
 }  // namespace
 
 class TestMidiMapper : public QObject {
@@ -112,10 +123,9 @@ private slots:
     // A destination that is not ready yet takes no more than the queue holds; the rest is
     // dropped at once, never waited for, and what was taken arrives whole and in order.
     void aFullQueueDropsWithoutWaiting() {
-        SlowDestination destination;
-        Winmm winmm(destination);
-        HMIDIOUT handle = 0;
-        QCOMPARE(winmm.midiOutOpen(&handle, MIDI_MAPPER, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+        MapperOnSlowDestination mapper;
+        QCOMPARE(mapper.opened, MMSYSERR_NOERROR);
+        auto& [destination, winmm, handle, opened] = mapper;
         std::vector<std::uint32_t> expected;
         for (std::size_t i = 0; i < MapperThread::kQueueCapacity; ++i) {
             const auto program = static_cast<std::uint32_t>(i % 128);
@@ -133,10 +143,9 @@ private slots:
     // note-offs of its end: the queue holds all of it, even while the thread does not get to
     // pass anything on (here: the destination still opening).
     void aWholeTakeDueAtOnceFitsTheQueue() {
-        SlowDestination destination;
-        Winmm winmm(destination);
-        HMIDIOUT handle = 0;
-        QCOMPARE(winmm.midiOutOpen(&handle, MIDI_MAPPER, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+        MapperOnSlowDestination mapper;
+        QCOMPARE(mapper.opened, MMSYSERR_NOERROR);
+        auto& [destination, winmm, handle, opened] = mapper;
         std::vector<std::uint32_t> expected;
         for (int line = 0; line < Take::kLimit; ++line) {
             const int note = 48 + line % 40;
