@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -96,6 +97,10 @@ JackTestServer::JackTestServer(QString name)
     stopWithParent(*m_process);
 }
 
+JackTestServer::JackTestServer(int periodFrames) : JackTestServer() {
+    m_periodFrames = periodFrames;
+}
+
 JackTestServer::~JackTestServer() {
     stop();
 }
@@ -107,13 +112,12 @@ bool JackTestServer::installed() {
 bool JackTestServer::start(QString* error) {
     qputenv("JACK_DEFAULT_SERVER", m_name.toUtf8());
     // Room for 32 ports keeps the server's shared memory near 40 MB (the default port limit
-    // takes over 100 MB, more than a container's /dev/shm may have). The dummy driver runs
-    // periods of 256 frames at 48 kHz.
+    // takes over 100 MB, more than a container's /dev/shm may have).
     m_process->start(QStringLiteral("jackd"),
                      {QStringLiteral("-n"), m_name, QStringLiteral("--port-max"),
                       QStringLiteral("32"), QStringLiteral("--no-realtime"), QStringLiteral("-d"),
                       QStringLiteral("dummy"), QStringLiteral("-r"), QStringLiteral("48000"),
-                      QStringLiteral("-p"), QStringLiteral("256")});
+                      QStringLiteral("-p"), QString::number(m_periodFrames)});
     if (!m_process->waitForStarted(kStartTimeoutMs)) {
         *error = QStringLiteral("jackd does not start: ") + m_process->errorString();
         return false;
@@ -322,9 +326,9 @@ QStringList JackMidiMonitor::waitForMessages(int count, int timeoutMs) {
     return m_messages;
 }
 
-JackGraph::JackGraph() {
+JackGraph::JackGraph(const char* clientName) {
     jack_status_t status{};
-    m_client = jack_client_open("tonkelin-test-graph", JackNoStartServer, &status);
+    m_client = jack_client_open(clientName, JackNoStartServer, &status);
 }
 
 JackGraph::~JackGraph() {
@@ -374,6 +378,13 @@ bool JackGraph::waitForPort(const QString& port, int timeoutMs) const {
     return false;
 }
 
+bool JackGraph::connect(const QString& source, const QString& destination) const {
+    if (m_client == nullptr) return false;
+    const int result =
+        jack_connect(m_client, source.toUtf8().constData(), destination.toUtf8().constData());
+    return result == 0 || result == EEXIST;
+}
+
 bool JackGraph::listenTo(const QString& source) {
     if (m_client == nullptr) return false;
     if (m_input == nullptr) {
@@ -382,6 +393,11 @@ bool JackGraph::listenTo(const QString& source) {
         if (m_input == nullptr || !activate()) return false;
     }
     return jack_connect(m_client, source.toUtf8().constData(), jack_port_name(m_input)) == 0;
+}
+
+void JackGraph::resetFirst() {
+    m_firstMessage.store(0);
+    m_firstMidiArrivalJackUs.store(0);
 }
 
 float JackGraph::takePeak() {
@@ -436,6 +452,13 @@ int JackGraph::process(jack_nframes_t frames, void* self) {
         for (jack_nframes_t i = 0; i < count; ++i) {
             jack_midi_event_t event;
             if (jack_midi_event_get(&event, buffer, i) != 0 || event.size > 3) continue;
+            if (graph->m_firstMidiArrivalJackUs.load() == 0) {
+                std::uint32_t bytes = 0;
+                for (std::size_t b = 0; b < 3; ++b)
+                    bytes = (bytes << 8) | (b < event.size ? event.buffer[b] : 0);
+                graph->m_firstMessage.store(bytes);
+                graph->m_firstMidiArrivalJackUs.store(jack_get_time());
+            }
             char record[4] = {static_cast<char>(event.size), 0, 0, 0};
             for (std::size_t b = 0; b < event.size; ++b) record[1 + b] = char(event.buffer[b]);
             if (jack_ringbuffer_write_space(graph->m_midi) >= 4) {
