@@ -49,6 +49,7 @@ public:
 
     Form1& form() { return *m_form; }
     MidiOutput& midi() { return m_midi; }
+    Winmm& winmm() { return m_winmm; }
     Recorder& recorder() { return m_recorder; }
     KeyboardPlayer& keyboard() { return m_keyboard; }
     MousePlayer& mouse() { return m_mouse; }

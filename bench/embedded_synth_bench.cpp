@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "bench/jack_rig.h"
 #include "midi/midi_output.h"
 #include "platform/midi/fluidsynth/fluidsynth_backend.h"
 #include "platform/midi/fluidsynth/fluidsynth_engine.h"
 #include "platform/midi/fluidsynth/soundfont_locator.h"
 #include "platform/midi/jack/jack_environment.h"
+#include "tests/support/jack_test_peers.h"
 
 using namespace tonkelin;
 

@@ -1,5 +1,6 @@
-// From a computer key's key-down handler to the moment its note-on is handed to the MIDI
-// destination, through the whole program (window, staff and all) on the offscreen platform.
+// From a computer key's key-down handler to the moment its note-on reaches the MIDI
+// destination, through the whole program (window, staff and all) on the offscreen platform:
+// the handler, the hand-over to the MIDI mapper and the mapper's thread passing it on.
 #include <QApplication>
 #include <algorithm>
 #include <chrono>
@@ -7,59 +8,51 @@
 #include <vector>
 
 #include "app/app.h"
+#include "tests/support/fake_window_placement.h"
+#include "tests/support/stamping_provider.h"
 
 using namespace tonkelin;
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// Stamps the moment each message arrives.
-class StampingProvider final : public MidiBackendProvider {
-public:
-    Clock::time_point last;
-    unsigned deviceCount() override { return 1; }
-    std::unique_ptr<MidiBackend> openMapper() override { return std::make_unique<Backend>(last); }
-
-private:
-    class Backend final : public MidiBackend {
-    public:
-        explicit Backend(Clock::time_point& last) : m_last(last) {}
-        void sendShortMessage(std::uint32_t) override { m_last = Clock::now(); }
-        std::string describe() const override { return "stamps"; }
-
-    private:
-        Clock::time_point& m_last;
-    };
-};
-
-class NoPlacement final : public WindowPlacement {
-public:
-    bool SetWindowPos(HWND, std::intptr_t, int, int, int, int, unsigned) override { return true; }
-    bool isTopmost(HWND) const override { return false; }
-};
+// Far longer than a message takes to pass; a message not there by then is a fault.
+constexpr std::chrono::seconds kArrivalLimit{10};
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
-    StampingProvider midi;
+    test::StampingProvider midi;
     SteadyTickSource ticks;
-    NoPlacement placement;
+    test::FakeWindowPlacement placement;
     App app({midi, ticks, placement});
     app.Form_Load();
+    if (!app.winmm().flush(kArrivalLimit)) return 1;
 
     constexpr int kRounds = 20000;
     std::vector<double> micros;
     micros.reserve(kRounds);
     for (int i = 0; i < kRounds; ++i) {
         std::int16_t code = 'Z';
+        const std::uint64_t before = midi.count();
         const Clock::time_point start = Clock::now();
         app.keyboard().Command1_KeyDown(0, code, 0);
-        micros.push_back(std::chrono::duration<double, std::micro>(midi.last - start).count());
+        const auto arrived = midi.waitPast(before, kArrivalLimit);
+        if (!arrived) {
+            std::fprintf(stderr, "a note-on did not arrive\n");
+            return 1;
+        }
+        micros.push_back(std::chrono::duration<double, std::micro>(*arrived - start).count());
         app.keyboard().Command1_KeyUp(0, code, 0);
+        // The note-off is through before the next press.
+        if (!midi.waitPast(before + 1, kArrivalLimit)) return 1;
     }
     std::sort(micros.begin(), micros.end());
-    std::printf("key-down handler to note-on handed to the destination, %d presses:\n", kRounds);
+    std::printf(
+        "key-down handler to note-on at the destination, through the mapper's thread, "
+        "%d presses:\n",
+        kRounds);
     std::printf("median %.2f us, p99 %.2f us, max %.2f us (goal: median <= 20 us)\n",
                 micros[micros.size() / 2], micros[micros.size() * 99 / 100], micros.back());
     return 0;

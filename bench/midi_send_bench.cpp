@@ -1,6 +1,8 @@
-// From MidiOutput::NoteOn to the message handed to the MIDI destination: the program's own
-// path into a capturing sink, and into a real JACK MIDI port (with the time until a JACK peer
-// receives it). Starts its own JACK server (dummy driver) and stops it by its process id.
+// MidiOutput::NoteOn on the program's one path: handed to the MIDI mapper, passed on by the
+// mapper's thread to the destination. Into a capturing sink (messages per second), and into a
+// real JACK MIDI port: the hand-over to the mapper's queue alone, the note-on until it is in
+// the JACK port's queue, and until a JACK peer receives it. Starts a JACK server of its own
+// (dummy driver, a name from the tests' pool) and stops it with SIGTERM.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -10,13 +12,14 @@
 #include <thread>
 #include <vector>
 
-#include "bench/jack_rig.h"
 #include "midi/midi_output.h"
 #include "platform/midi/capture/capture_midi.h"
 #include "platform/midi/jack/jack_environment.h"
 #include "platform/midi/system_midi.h"
 #include "platform/midi/system_midi_provider.h"
 #include "platform/midi/winmm.h"
+#include "tests/support/jack_test_peers.h"
+#include "tests/support/stamping_provider.h"
 
 using namespace tonkelin;
 using Clock = std::chrono::steady_clock;
@@ -35,19 +38,29 @@ void reportPercentiles(benchmark::State& state, std::vector<double> ns, const ch
     state.counters[std::string(prefix) + "p99_ns"] = ns[ns.size() * 99 / 100];
 }
 
-void BM_NoteOnToCaptureSink(benchmark::State& state) {
+// Far longer than a message takes to pass; one not there by then is counted as lost.
+constexpr std::chrono::seconds kArrivalLimit{1};
+
+// Note-ons through the mapper's thread into the capturing sink, each batch of 1024 waited for
+// until it has arrived: the time per message that sustained playing costs.
+void BM_NoteOnThroughMapperToCaptureSink(benchmark::State& state) {
     MidiCapture capture;
     Winmm winmm(capture);
     MidiOutput output(winmm);
     output.OpenMidiOutput();
     int note = 0;
+    std::uint64_t sent = 0;
     for (auto _ : state) {
         output.NoteOn(note);
         note = (note + 1) & 0x7F;
-        if (capture.messages.size() > 4096) capture.clear();
+        if (++sent % 1024 == 0) {
+            winmm.flush(kArrivalLimit);
+            capture.clear();
+        }
     }
+    winmm.flush(kArrivalLimit);
 }
-BENCHMARK(BM_NoteOnToCaptureSink);
+BENCHMARK(BM_NoteOnThroughMapperToCaptureSink);
 
 // The JACK server and the receiving peer live for the whole program.
 struct JackRig {
@@ -71,7 +84,9 @@ struct JackRig {
 
 JackRig* g_rig = nullptr;
 
-void BM_NoteOnToJackPort(benchmark::State& state) {
+// The NoteOn call alone, with a JACK port behind the mapper: the hand-over to the mapper's
+// queue, all the window's thread ever waits for.
+void BM_NoteOnHandedToMapperQueue(benchmark::State& state) {
     if (!g_rig->ready) return state.SkipWithError(g_rig->error.c_str());
     SystemMidiProvider provider;
     Winmm winmm(provider);
@@ -87,14 +102,51 @@ void BM_NoteOnToJackPort(benchmark::State& state) {
         const double ns = std::chrono::duration<double, std::nano>(end - start).count();
         state.SetIterationTime(ns * 1e-9);
         samples.push_back(ns);
-        // Keep the queue (4096 messages) from filling: let the peer catch up, untimed.
+        // Keep the queues (the mapper's, the JACK port's of 4096 messages) from filling: let
+        // the peer catch up, untimed. What a dropped JACK cycle took never comes: after a
+        // while the peer's count is taken as it is.
         if (++sent % 2048 == 0) {
-            while (g_rig->peer->midiCount() < sent) std::this_thread::yield();
+            const auto giveUp = Clock::now() + kArrivalLimit;
+            while (g_rig->peer->midiCount() < sent && Clock::now() < giveUp)
+                std::this_thread::yield();
+            sent = g_rig->peer->midiCount();
         }
     }
     reportPercentiles(state, std::move(samples), "");
 }
-BENCHMARK(BM_NoteOnToJackPort)->UseManualTime()->Iterations(200000);
+BENCHMARK(BM_NoteOnHandedToMapperQueue)->UseManualTime()->Iterations(200000);
+
+// From the NoteOn call until the mapper's thread has put the message in the JACK port's
+// queue, which the port's next process cycle sends.
+void BM_NoteOnToJackPortQueue(benchmark::State& state) {
+    if (!g_rig->ready) return state.SkipWithError(g_rig->error.c_str());
+    SystemMidiProvider system;
+    test::StampingProvider provider(&system);
+    Winmm winmm(provider);
+    MidiOutput output(winmm);
+    output.OpenMidiOutput();
+    if (!winmm.flush(std::chrono::seconds(10))) return state.SkipWithError("the port did not open");
+    std::vector<double> samples;
+    samples.reserve(1 << 16);
+    int lost = 0;
+    for (auto _ : state) {
+        const std::uint64_t before = provider.count();
+        const auto start = Clock::now();
+        output.NoteOn(60);
+        const auto arrived = provider.waitPast(before, kArrivalLimit);
+        if (!arrived) {
+            ++lost;
+            state.SetIterationTime(1.0);
+            continue;
+        }
+        const double ns = std::chrono::duration<double, std::nano>(*arrived - start).count();
+        state.SetIterationTime(ns * 1e-9);
+        samples.push_back(ns);
+    }
+    reportPercentiles(state, std::move(samples), "");
+    state.counters["lost"] = lost;
+}
+BENCHMARK(BM_NoteOnToJackPortQueue)->UseManualTime()->Iterations(20000);
 
 void BM_NoteOnToJackPeer(benchmark::State& state) {
     if (!g_rig->ready) return state.SkipWithError(g_rig->error.c_str());

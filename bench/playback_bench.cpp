@@ -1,6 +1,7 @@
 // Playback timing on the real clock: a 10000-line take played through the event loop's yield
-// on the offscreen platform. Reports how late each line went out (send time minus due time,
-// stamped with the high-resolution clock) and the CPU time used while waiting.
+// on the offscreen platform. Reports how late each line reached the MIDI destination through
+// the mapper's thread (arrival time minus due time, stamped with the high-resolution clock)
+// and the CPU time used while waiting.
 //
 //   playback_bench [--busy]     --busy: a bare poll of the event loop, for comparison
 #include <sys/resource.h>
@@ -15,6 +16,8 @@
 #include <vector>
 
 #include "app/app.h"
+#include "tests/support/fake_window_placement.h"
+#include "tests/support/stamping_provider.h"
 
 using namespace tonkelin;
 using Clock = std::chrono::steady_clock;
@@ -23,32 +26,6 @@ namespace {
 
 constexpr int kLines = 10000;
 constexpr std::uint32_t kLeadIn = 2000;  // ms of silence before the first line
-
-// Keeps the moment of every message sent.
-class StampingProvider final : public MidiBackendProvider {
-public:
-    std::vector<Clock::time_point> stamps;
-
-    unsigned deviceCount() override { return 1; }
-    std::unique_ptr<MidiBackend> openMapper() override { return std::make_unique<Backend>(stamps); }
-
-private:
-    class Backend final : public MidiBackend {
-    public:
-        explicit Backend(std::vector<Clock::time_point>& stamps) : m_stamps(stamps) {}
-        void sendShortMessage(std::uint32_t) override { m_stamps.push_back(Clock::now()); }
-        std::string describe() const override { return "stamps"; }
-
-    private:
-        std::vector<Clock::time_point>& m_stamps;
-    };
-};
-
-class NoPlacement final : public WindowPlacement {
-public:
-    bool SetWindowPos(HWND, std::intptr_t, int, int, int, int, unsigned) override { return true; }
-    bool isTopmost(HWND) const override { return false; }
-};
 
 // The recording is written on a manual clock, the playback runs on the steady one.
 class BenchTicks final : public TickSource {
@@ -101,9 +78,10 @@ int main(int argc, char* argv[]) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
 
-    StampingProvider midi;
+    // Each message is stamped as it reaches the destination, passed on by the mapper's thread.
+    test::StampingProvider midi;
     BenchTicks ticks;
-    NoPlacement placement;
+    test::FakeWindowPlacement placement;
     BusyYield busyYield;
     App app({midi, ticks, placement, busy ? &busyYield : nullptr, [] {}});
     app.Form_Load();
@@ -123,8 +101,8 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
-    midi.stamps.clear();
-    midi.stamps.reserve(kLines + 256);
+    if (!app.winmm().flush(std::chrono::seconds(10))) return 1;
+    midi.keepAll(kLines + 256);
     ticks.useSteady = true;
     const double cpuBefore = cpuSeconds();
     const Clock::time_point wallBefore = Clock::now();
@@ -132,8 +110,10 @@ int main(int argc, char* argv[]) {
     const Clock::time_point wallAfter = Clock::now();
     const double cpuAfter = cpuSeconds();
 
-    if (midi.stamps.size() != std::size_t(kLines + 128)) {
-        std::fprintf(stderr, "%zu messages sent\n", midi.stamps.size());
+    if (!app.winmm().flush(std::chrono::seconds(10))) return 1;
+    const std::vector<Clock::time_point> stamps = midi.kept();
+    if (stamps.size() != std::size_t(kLines + 128)) {
+        std::fprintf(stderr, "%zu messages sent\n", stamps.size());
         return 1;
     }
     // The playback's start on the full-width clock, from its 32-bit tick count.
@@ -145,7 +125,7 @@ int main(int argc, char* argv[]) {
     lateness.reserve(kLines);
     for (int i = 0; i < kLines; ++i) {
         const Clock::time_point due{startMs + std::chrono::milliseconds(times[i])};
-        lateness.push_back(std::chrono::duration<double, std::micro>(midi.stamps[i] - due).count());
+        lateness.push_back(std::chrono::duration<double, std::micro>(stamps[i] - due).count());
     }
     std::sort(lateness.begin(), lateness.end());
     const double wall = std::chrono::duration<double>(wallAfter - wallBefore).count();

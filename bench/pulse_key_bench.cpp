@@ -28,12 +28,12 @@
 #include <thread>
 #include <vector>
 
-#include "bench/jack_rig.h"
 #include "bench/sound_server.h"
 #include "bench/spawn.h"
 #include "bench/x_display.h"
 #include "platform/midi/fluidsynth/fluidsynth_engine.h"
 #include "platform/midi/fluidsynth/soundfont_locator.h"
+#include "tests/support/jack_test_peers.h"
 
 using namespace tonkelin;
 using namespace tonkelin::bench;
@@ -234,7 +234,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "pulse_key_bench: nothing from the sound server\n");
         return 1;
     }
-    JackServer jack(128);
+    test::JackTestServer jack(128);
     QString jackWhy;
     if (!jack.start(&jackWhy)) {
         std::fprintf(stderr, "pulse_key_bench: no JACK server: %s\n", qPrintable(jackWhy));
@@ -265,8 +265,9 @@ int main(int argc, char* argv[]) {
         ::close(commands[0]);
         const pid_t keyboard = spawn({"jack-keyboard"});
         const auto mapped = x.waitForMap(20000);
-        if (mapped && waitForJackPort("fluidsynth-midi:midi_00", 20000) &&
-            connectJackPorts("jack-keyboard:midi_out", "fluidsynth-midi:midi_00")) {
+        const test::JackGraph graph("tonkelin-bench-link");
+        if (mapped && graph.waitForPort("fluidsynth-midi:midi_00", 20000) &&
+            graph.connect("jack-keyboard:midi_out", "fluidsynth-midi:midi_00")) {
             measure(x, ear, mapped->window, presses, server, peers);
         } else {
             std::fprintf(stderr, "pulse_key_bench: the peers did not come up\n");

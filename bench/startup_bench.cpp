@@ -24,9 +24,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "bench/jack_rig.h"
 #include "bench/spawn.h"
 #include "bench/x_display.h"
+#include "tests/support/jack_test_peers.h"
 
 using namespace tonkelin::bench;
 using Clock = std::chrono::steady_clock;
@@ -107,9 +107,9 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "startup_bench: %s\n", why.c_str());
         return 1;
     }
-    JackServer server(kPeriodFrames);
+    tonkelin::test::JackTestServer server(kPeriodFrames);
     QString jackWhy;
-    if (!JackServer::installed() || !server.start(&jackWhy)) {
+    if (!tonkelin::test::JackTestServer::installed() || !server.start(&jackWhy)) {
         std::fprintf(stderr, "startup_bench: no JACK server: %s\n", qPrintable(jackWhy));
         return 1;
     }
@@ -157,7 +157,7 @@ int main(int argc, char* argv[]) {
 
         if (haveDump) {
             const pid_t dump = spawn({"jack_midi_dump", "tonkelin-bench-dump"});
-            if (waitForJackPort("tonkelin-bench-dump:input", 10000)) {
+            if (tonkelin::test::JackGraph().waitForPort("tonkelin-bench-dump:input", 10000)) {
                 series[kDump].add(startToWindow(x, {TONKELIN_PROGRAM}));
             }
             // On SIGINT it leaves the server properly.
@@ -167,7 +167,7 @@ int main(int argc, char* argv[]) {
 
     // The first message at a JACK MIDI input of our own, on JACK's clock. One client for all
     // rounds: a client closed while the server drops a program's client can wait for long.
-    JackMidiPeer peer("tonkelin-bench-first");
+    tonkelin::test::JackGraph peer("tonkelin-bench-first");
     if (peer.openMidiInput()) {
         for (int round = 0; round < rounds; ++round) {
             peer.resetFirst();

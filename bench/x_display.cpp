@@ -4,35 +4,20 @@
 #include <unistd.h>
 #include <xcb/xtest.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
-
-#include "bench/spawn.h"
 
 namespace tonkelin::bench {
 
 XDisplay::~XDisplay() {
     if (m_connection) xcb_disconnect(m_connection);
-    stop(m_server, SIGTERM, 5000);
 }
 
 bool XDisplay::start(const std::string& size, std::string* error) {
-    int fds[2];
-    if (pipe(fds) != 0) return *error = "no pipe", false;
-    // Xvfb writes the display number it chose to descriptor 3. It must not reset between
-    // rounds: a program connecting while it does is turned away.
-    m_server = spawn(
-        {"Xvfb", "-displayfd", "3", "-screen", "0", size + "x24", "-nolisten", "tcp", "-noreset"},
-        fds[1]);
-    ::close(fds[1]);
-    std::string number;
-    char c;
-    pollfd wait{fds[0], POLLIN, 0};
-    while (poll(&wait, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(fds[0]);
-    if (number.empty()) return *error = "Xvfb does not start", false;
-    const std::string display = ":" + number;
+    // Displays of their own, away from the tests' (300 and on).
+    if (!m_server.start(700 + getpid() % 200, QString::fromStdString(size)))
+        return *error = "Xvfb does not start", false;
+    const std::string display = m_server.display().toStdString();
     setenv("DISPLAY", display.c_str(), 1);
     m_connection = xcb_connect(display.c_str(), nullptr);
     if (xcb_connection_has_error(m_connection)) return *error = "no X connection", false;

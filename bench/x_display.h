@@ -1,14 +1,15 @@
 #pragma once
 
-// An X server of the benchmark's own (Xvfb, no window manager) and a client of it that sees
-// top-level windows appear and can press keys.
-#include <sys/types.h>
+// An X server of the benchmark's own (the tests' Xvfb, no window manager) and a client of it
+// that sees top-level windows appear and can press keys.
 #include <xcb/xcb.h>
 
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
+
+#include "tests/support/xvfb_server.h"
 
 namespace tonkelin::bench {
 
@@ -39,7 +40,7 @@ public:
 private:
     xcb_atom_t atom(const char* name);
 
-    pid_t m_server = -1;
+    test::XvfbServer m_server;
     xcb_connection_t* m_connection = nullptr;
     xcb_window_t m_root = 0;
 };

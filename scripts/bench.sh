@@ -69,22 +69,27 @@ def row(what, measured, goal=""):
 
 p = re.search(r"p50 (\d+) us, p99 (\d+) us, max (\d+) us", text("playback_bench"))
 if p:
-    row("playback of a 10000-line take on the real clock: send time minus due time",
+    row("playback of a 10000-line take on the real clock: arrival at the MIDI destination "
+        "(through the mapper's thread) minus due time",
         f"p50 {p[1]} µs, p99 {p[2]} µs, max {int(p[3]) / 1000:.1f} ms", "p99 ≤ 1 ms")
 c = re.search(r"([\d.]+) % of one core", text("playback_bench"))
 if c:
     row("CPU while playback waits", f"{float(c[1]):.1f} % of one core", "≤ 5 %")
 k = re.search(r"median ([\d.]+) us, p99 ([\d.]+) us", text("key_handler_bench"))
 if k:
-    row("key-down handler to its note-on handed to the MIDI destination",
+    row("key-down handler to its note-on at the MIDI destination, through the mapper's thread",
         f"median {k[1]} µs, p99 {k[2]} µs", "median ≤ 20 µs")
 m = gb("midi_send_bench")
 def ns(r, key):
     return r.get(key, 0)
-if "BM_NoteOnToJackPort" in m:
-    r = m["BM_NoteOnToJackPort"]
-    row("`NoteOn` to the JACK port's queue",
+if "BM_NoteOnHandedToMapperQueue" in m:
+    r = m["BM_NoteOnHandedToMapperQueue"]
+    row("`NoteOn` handed to the MIDI mapper's queue (all the window waits for)",
         f"median {ns(r, 'median_ns'):.0f} ns, p99 {ns(r, 'p99_ns'):.0f} ns")
+if "BM_NoteOnToJackPortQueue" in m:
+    r = m["BM_NoteOnToJackPortQueue"]
+    row("`NoteOn` to the message in the JACK port's queue, through the mapper's thread",
+        f"median {ns(r, 'median_ns') / 1e3:.1f} µs, p99 {ns(r, 'p99_ns') / 1e3:.1f} µs")
 if "BM_NoteOnToJackPeer" in m:
     r = m["BM_NoteOnToJackPeer"]
     row(f"`NoteOn` to a JACK peer receiving it (one period is {r.get('jack_period_ms', 0):.1f} ms)",

@@ -9,16 +9,74 @@
 
 namespace tonkelin {
 
+// The messages on their way from the callers to the thread, and how far the thread has got.
 // Shared with the thread, which may outlive its MapperThread when it is left behind.
-struct MapperThread::Queue {
-    Queue() { messages.reserve(kQueueCapacity); }
+class MapperThread::Queue {
+public:
+    Queue() { m_messages.reserve(kQueueCapacity); }
 
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::condition_variable done;
-    std::vector<std::uint32_t> messages;
-    bool closing = false;
-    bool closed = false;
+    bool post(std::uint32_t packed) {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_closing || m_messages.size() >= kQueueCapacity) return false;
+            m_messages.push_back(packed);
+            ++m_posted;
+        }
+        m_wake.notify_one();
+        return true;
+    }
+
+    // The thread's side: waits for messages or the close, and swaps the queued messages into
+    // the empty `batch` (swapped, not copied: neither side allocates while playing). True
+    // once closing has begun; `batch` then holds the last messages.
+    bool take(std::vector<std::uint32_t>& batch) {
+        std::unique_lock lock(m_mutex);
+        m_wake.wait(lock, [&] { return !m_messages.empty() || m_closing; });
+        batch.swap(m_messages);
+        return m_closing;
+    }
+
+    // The thread's side: `count` more messages have been passed on.
+    void passedOn(std::size_t count) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_passedOn += count;
+        }
+        m_progress.notify_all();
+    }
+
+    // The thread's side: the destination is closed and the thread about to end.
+    void closed() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_closed = true;
+        }
+        m_progress.notify_all();
+    }
+
+    bool flush(std::chrono::milliseconds limit) {
+        std::unique_lock lock(m_mutex);
+        const std::uint64_t posted = m_posted;
+        return m_progress.wait_for(lock, limit, [&] { return m_passedOn >= posted || m_closed; });
+    }
+
+    // Asks the thread to close and waits for it, at most `limit`; false when it is not done.
+    bool close(std::chrono::milliseconds limit) {
+        std::unique_lock lock(m_mutex);
+        m_closing = true;
+        m_wake.notify_one();
+        return m_progress.wait_for(lock, limit, [&] { return m_closed; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_wake;      // the thread: messages, or the close
+    std::condition_variable m_progress;  // the callers: messages passed on, or the thread done
+    std::vector<std::uint32_t> m_messages;
+    std::uint64_t m_posted = 0;
+    std::uint64_t m_passedOn = 0;
+    bool m_closing = false;
+    bool m_closed = false;
 };
 
 MapperThread::MapperThread(MidiBackendProvider& provider)
@@ -30,23 +88,17 @@ MapperThread::~MapperThread() {
 }
 
 bool MapperThread::post(std::uint32_t packed) {
-    {
-        std::lock_guard lock(m_queue->mutex);
-        if (m_queue->closing || m_queue->messages.size() >= kQueueCapacity) return false;
-        m_queue->messages.push_back(packed);
-    }
-    m_queue->wake.notify_one();
-    return true;
+    return m_queue->post(packed);
+}
+
+bool MapperThread::flush(std::chrono::milliseconds limit) {
+    if (!m_thread.joinable()) return true;
+    return m_queue->flush(limit);
 }
 
 void MapperThread::close() {
     if (!m_thread.joinable()) return;
-    std::unique_lock lock(m_queue->mutex);
-    m_queue->closing = true;
-    m_queue->wake.notify_one();
-    const bool closed = m_queue->done.wait_for(lock, kCloseLimit, [&] { return m_queue->closed; });
-    lock.unlock();
-    if (closed) {
+    if (m_queue->close(kCloseLimit)) {
         m_thread.join();
     } else {
         qCDebug(lcTonkelin) << "MIDI mapper: the destination does not close; left behind";
@@ -65,20 +117,13 @@ void MapperThread::run(std::shared_ptr<Queue> queue, MidiBackendProvider& provid
     std::vector<std::uint32_t> batch;
     batch.reserve(kQueueCapacity);
     for (bool closing = false; !closing;) {
-        {
-            std::unique_lock lock(queue->mutex);
-            queue->wake.wait(lock, [&] { return !queue->messages.empty() || queue->closing; });
-            // Swapped, not copied: neither side allocates while playing.
-            batch.swap(queue->messages);
-            closing = queue->closing;
-        }
+        closing = queue->take(batch);
         for (std::uint32_t packed : batch) port.send(packed);
+        queue->passedOn(batch.size());
         batch.clear();
     }
     port.close();
-    std::lock_guard lock(queue->mutex);
-    queue->closed = true;
-    queue->done.notify_all();
+    queue->closed();
 }
 
 }  // namespace tonkelin

@@ -14,8 +14,10 @@ namespace tonkelin {
 // queue. The thread owns the destination: nothing else calls into it.
 class MapperThread {
 public:
-    // Room for a few seconds of the busiest playing, and a burst of 128 note-offs many times.
-    static constexpr std::size_t kQueueCapacity = 8192;
+    // Room for the largest burst the program sends without pause, should the thread not get to
+    // run meanwhile: a playback whose whole take (10000 lines) falls due at once, then its 128
+    // note-offs; or a few seconds of the busiest playing.
+    static constexpr std::size_t kQueueCapacity = 16384;
     // How long closing waits for the thread, which may still be opening the destination.
     static constexpr std::chrono::milliseconds kCloseLimit{2500};
 
@@ -29,12 +31,17 @@ public:
     // dropped.
     bool post(std::uint32_t packed);
 
+    // Waits until every message posted so far has been passed on to the destination (or
+    // dropped, without one), at most `limit`; false when that did not happen in time, the
+    // destination still opening or stuck. For tests and benchmarks, which read what arrived.
+    bool flush(std::chrono::milliseconds limit);
+
     // Passes on what is queued, ends the sounding notes and closes the destination, waiting
     // at most kCloseLimit for that. A thread that is not done by then is left to itself.
     void close();
 
 private:
-    struct Queue;
+    class Queue;
     static void run(std::shared_ptr<Queue> queue, MidiBackendProvider& provider);
 
     std::shared_ptr<Queue> m_queue;

@@ -30,13 +30,9 @@ public:
     // How many outputs the mapper could use.
     virtual unsigned deviceCount() = 0;
 
-    // The destination the mapper sends to, or nullptr when there is none (silence).
+    // The destination the mapper sends to, or nullptr when there is none (silence). Called
+    // on the mapper's own thread, which then sends to it.
     virtual std::unique_ptr<MidiBackend> openMapper() = 0;
-
-    // True: opening is quick and sending is safe on the caller's thread, so the mapper does
-    // both there, at once. False (the system's ports and synthesiser): the mapper opens and
-    // sends on a thread of its own, and its caller never waits for either.
-    virtual bool opensAtOnce() const { return true; }
 };
 
 // Bytes of a packed short message: 3 for note on/off and other channel messages with two

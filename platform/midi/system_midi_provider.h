@@ -28,7 +28,6 @@ public:
     // about a second.
     unsigned deviceCount() override;
     std::unique_ptr<MidiBackend> openMapper() override;
-    bool opensAtOnce() const override { return false; }
 
 private:
     MidiDiscovery discovery() const;

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "platform/log.h"
-#include "platform/midi/mapper_port.h"
 #include "platform/midi/mapper_thread.h"
 
 namespace tonkelin {
@@ -41,21 +40,11 @@ MMRESULT Winmm::midiOutOpen(HMIDIOUT* handle, std::uint32_t deviceId, std::uintp
     if (handle == nullptr) return MMSYSERR_INVALHANDLE;
     if (deviceId != MIDI_MAPPER) return MMSYSERR_BADDEVICEID;
     if (m_open != 0) return MMSYSERR_ALLOCATED;
-    if (m_provider.opensAtOnce()) {
-        std::unique_ptr<MidiBackend> backend = m_provider.openMapper();
-        if (!backend) {
-            qCDebug(lcTonkelin) << "MIDI mapper: no output, running silent";
-            return MIDIERR_NODEVICE;
-        }
-        qCDebug(lcTonkelin) << "MIDI mapper sends to" << backend->describe().c_str();
-        m_port = std::make_unique<MapperPort>(std::move(backend));
-    } else {
-        if (m_provider.deviceCount() == 0) {
-            qCDebug(lcTonkelin) << "MIDI mapper: no output, running silent";
-            return MIDIERR_NODEVICE;
-        }
-        m_thread = std::make_unique<MapperThread>(m_provider);
+    if (m_provider.deviceCount() == 0) {
+        qCDebug(lcTonkelin) << "MIDI mapper: no output, running silent";
+        return MIDIERR_NODEVICE;
     }
+    m_thread = std::make_unique<MapperThread>(m_provider);
     static std::once_flag atExit;
     std::call_once(atExit, [] { std::atexit(closeAllAtExit); });
     {
@@ -69,18 +58,17 @@ MMRESULT Winmm::midiOutOpen(HMIDIOUT* handle, std::uint32_t deviceId, std::uintp
 
 MMRESULT Winmm::midiOutShortMsg(HMIDIOUT handle, std::uint32_t message) {
     if (handle == 0 || handle != m_open) return MMSYSERR_INVALHANDLE;
-    if (m_port) {
-        m_port->send(message);
-    } else if (!m_thread->post(message)) {
-        return MIDIERR_NOTREADY;
-    }
-    return MMSYSERR_NOERROR;
+    return m_thread->post(message) ? MMSYSERR_NOERROR : MIDIERR_NOTREADY;
 }
 
 MMRESULT Winmm::midiOutClose(HMIDIOUT handle) {
     if (handle == 0 || handle != m_open) return MMSYSERR_INVALHANDLE;
     close();
     return MMSYSERR_NOERROR;
+}
+
+bool Winmm::flush(std::chrono::milliseconds limit) {
+    return m_open == 0 || m_thread->flush(limit);
 }
 
 void Winmm::close() {
@@ -91,9 +79,7 @@ void Winmm::close() {
         auto& outputs = openOutputs();
         outputs.erase(std::remove(outputs.begin(), outputs.end(), this), outputs.end());
     }
-    if (m_port) m_port->close();
-    if (m_thread) m_thread->close();
-    m_port.reset();
+    m_thread->close();
     m_thread.reset();
 }
 

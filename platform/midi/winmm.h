@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -7,7 +8,6 @@
 
 namespace tonkelin {
 
-class MapperPort;
 class MapperThread;
 
 using HMIDIOUT = std::uint32_t;
@@ -27,9 +27,9 @@ constexpr MMRESULT MIDIERR_NODEVICE = 68;
 // handle fails quietly. The mapper is the one owner of the output's state: the handle,
 // whether it is open, and the notes it has left sounding, which its close ends.
 //
-// A provider whose destination opens at once is sent to on the caller's thread. Any other
-// is opened on the mapper's own thread while the caller goes on; messages wait in order
-// until it is ready, and sending never waits (a full queue drops).
+// The destination is opened, sent to and closed on the mapper's own thread while the caller
+// goes on; messages wait in order until it is ready, and sending never waits (a full queue
+// drops).
 //
 // Should the process end while the output is open (the window system gone, exit() called),
 // the output is closed on the way out.
@@ -46,6 +46,11 @@ public:
     MMRESULT midiOutShortMsg(HMIDIOUT handle, std::uint32_t message);
     MMRESULT midiOutClose(HMIDIOUT handle);
 
+    // Waits until every message sent so far has reached the destination, at most `limit`;
+    // false when it has not. At once when the output is not open. For tests and benchmarks,
+    // which look at what arrived; the program itself never waits for its destination.
+    bool flush(std::chrono::milliseconds limit);
+
 private:
     static void closeAllAtExit();
     void close();
@@ -53,8 +58,7 @@ private:
     MidiBackendProvider& m_provider;
     HMIDIOUT m_open = 0;  // the handle while the output is open, else 0
     HMIDIOUT m_nextHandle = 0x1000;
-    std::unique_ptr<MapperPort> m_port;      // a destination that opens at once
-    std::unique_ptr<MapperThread> m_thread;  // any other
+    std::unique_ptr<MapperThread> m_thread;  // while the output is open
 };
 
 }  // namespace tonkelin

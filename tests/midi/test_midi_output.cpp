@@ -4,6 +4,7 @@
 
 #include "midi/midi_output.h"
 #include "platform/midi/capture/capture_midi.h"
+#include "tests/support/flush_limit.h"
 
 using namespace tonkelin;
 using Messages = std::vector<std::uint32_t>;
@@ -42,6 +43,7 @@ void MidiOutputTest::packedValues() {
     if (op == "on") out.NoteOn(arg);
     if (op == "off") out.NoteOff(arg);
     if (op == "program") out.ProgramChange(static_cast<std::int16_t>(arg));
+    QVERIFY(winmm.flush(test::kFlushLimit));
     QCOMPARE(capture.packed(), std::vector<std::uint32_t>{packed});
 }
 
@@ -57,7 +59,8 @@ void MidiOutputTest::noDeviceEveryCallReturns() {
     out.AllNotesOff();
     out.CloseMidiOutput();
     QCOMPARE(winmm.midiOutShortMsg(0, 0x90), MMSYSERR_INVALHANDLE);
-    QVERIFY(capture.messages.empty());
+    QVERIFY(capture.messages().empty());
+    QCOMPARE(capture.opens(), 0);
 }
 
 void MidiOutputTest::closeEndsSoundingNotesOnly_data() {
@@ -89,14 +92,15 @@ void MidiOutputTest::closeEndsSoundingNotesOnly() {
     HMIDIOUT handle = 0;
     QCOMPARE(winmm.midiOutOpen(&handle, MIDI_MAPPER, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
     for (std::uint32_t m : sent) QCOMPARE(winmm.midiOutShortMsg(handle, m), MMSYSERR_NOERROR);
+    QVERIFY(winmm.flush(test::kFlushLimit));
     capture.clear();
-    std::vector<bool> openWhenSent;
-    capture.onSend = [&](std::uint32_t) { openWhenSent.push_back(capture.isOpen); };
+    std::vector<bool> openWhenSent;  // written on the mapper's thread, read after its close
+    capture.setOnSend([&](std::uint32_t) { openWhenSent.push_back(capture.isOpen()); });
     QCOMPARE(winmm.midiOutClose(handle), MMSYSERR_NOERROR);
     QCOMPARE(capture.packed(), atClose);
     // Before the port goes, and no reset of any kind.
     QCOMPARE(openWhenSent, std::vector<bool>(atClose.size(), true));
-    QCOMPARE(capture.closes, 1);
+    QCOMPARE(capture.closes(), 1);
     QCOMPARE(winmm.midiOutClose(handle), MMSYSERR_INVALHANDLE);
     QCOMPARE(winmm.midiOutShortMsg(handle, 0x007F3C90u), MMSYSERR_INVALHANDLE);
     QCOMPARE(capture.packed(), atClose);

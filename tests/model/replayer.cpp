@@ -107,10 +107,9 @@ Replayer::Replayer(test::TestApp& app, const Model& model, QString runName)
 
 bool Replayer::play(Node& node) {
     replay(node);
-    auto& messages = m_app.capture.messages;
-    if (m_failure.isEmpty() && messages.size() > 50000) {
-        m_captureBase += messages.size();
-        messages.clear();
+    if (m_failure.isEmpty() && m_sent.size() > 50000) {
+        m_captureBase += m_sent.size();
+        m_sent.clear();
     }
     return m_failure.isEmpty();
 }
@@ -385,8 +384,11 @@ void Replayer::compare(const Snapshot& s, const QString& where) {
         diff = QStringLiteral("%1: expected %2, actual %3").arg(field, expected, actual);
     };
 
-    // The MIDI stream, message by message.
-    const auto& sent = m_app.capture.messages;
+    // The MIDI stream, message by message, as far as it has reached the sink once the mapper
+    // has passed on everything the program handed it.
+    m_app.flush();
+    for (const MidiCapture::Message& m : m_app.capture.take()) m_sent.push_back(m);
+    const auto& sent = m_sent;
     const std::uint64_t actualCount = m_captureBase + sent.size();
     const std::uint64_t both = std::min<std::uint64_t>(actualCount, s.midiCount);
     for (std::uint64_t i = m_midiChecked; i < both && diff.isEmpty(); ++i) {
@@ -407,8 +409,8 @@ void Replayer::compare(const Snapshot& s, const QString& where) {
                    .arg(extra ? "extra" : "missing", next);
     }
     if (diff.isEmpty()) m_midiChecked = s.midiCount;
-    check(m_app.capture.isOpen == !s.closed, QStringLiteral("MIDI output open"), show(!s.closed),
-          show(m_app.capture.isOpen));
+    check(m_app.capture.isOpen() == !s.closed, QStringLiteral("MIDI output open"), show(!s.closed),
+          show(m_app.capture.isOpen()));
 
     if (!s.closed) {
         check(m_app.app->keyboard().keyState.text() == QString::fromStdString(s.keyState),

@@ -19,7 +19,10 @@ namespace tonkelin::model {
 
 // Sends the model's events to the real window as real key and mouse events and compares the
 // program with the model after every event, at every playback yield and when the take limit's
-// box opens. The box is answered like a user would: with Return, or a click on OK.
+// box opens. The program's MIDI takes the user's way: handed to the mapper, passed on by the
+// mapper's thread to the capturing sink, stamped there on arrival; each comparison first
+// waits for the mapper to pass on what it was handed, and so does the clock before it moves. The
+// box is answered like a user would: with Return, or a click on OK.
 class Replayer final : public QObject {
 public:
     Replayer(test::TestApp& app, const Model& model, QString runName);
@@ -61,9 +64,12 @@ private:
     QString m_failure;
     QTimer m_boxTimer;
     QMessageBox* m_box = nullptr;
-    // How far the program's MIDI stream and take have been compared.
-    std::uint64_t m_midiChecked = 0;
+    // The messages taken from the sink and not yet dropped, the first of them the program's
+    // message number m_captureBase; how far the program's MIDI stream and take have been
+    // compared.
+    std::vector<MidiCapture::Message> m_sent;
     std::uint64_t m_captureBase = 0;
+    std::uint64_t m_midiChecked = 0;
     const TakeLines* m_takeChecked = nullptr;
     int m_takeLinesChecked = 0;
 };

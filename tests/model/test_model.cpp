@@ -1,5 +1,6 @@
 // Random real events against the reference model: the program must do what the model does,
-// event by event, for every seed.
+// event by event, for every seed. Its MIDI goes the one way the program has, through the
+// mapper's thread to a capturing sink (see Replayer).
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -161,8 +162,8 @@ void ModelTest::playRun() {
         driver.finish(node);
         QVERIFY2(replayer.play(node), qPrintable(replayer.failure()));
     }
-    QCOMPARE(t.capture.closes, 1);
-    QVERIFY(!t.capture.isOpen);
+    QCOMPARE(t.capture.closes(), 1);
+    QVERIFY(!t.capture.isOpen());
     qInfo(
         "%s: %llu events; %d playbacks with %d yields and %d events in them; take limit "
         "reached %d times, %d events in its box",
@@ -235,7 +236,7 @@ void ModelTest::mouseReleaseAfterTheLimitBox() {
     t.pressKey(Qt::Key_Z);
     QCOMPARE(t.app->recorder().take().count(), kTakeLimit - 1);
     KeyButton* key = f.Command1(30);
-    t.capture.clear();
+    t.clearSent();
     t.pressAt(key, {8, 30});
     QCOMPARE(closer.seen.size(), size_t(1));
     QCOMPARE(t.app->recorder().recMode, 0);
@@ -245,7 +246,7 @@ void ModelTest::mouseReleaseAfterTheLimitBox() {
     // Let go over the box, the note stops at the release, before the stop's 128 note-offs.
     QCOMPARE(t.sent().size(), size_t(closeWithKeyboard ? 1 + 128 : 2 + 128));
     if (!closeWithKeyboard) QCOMPARE(t.sent()[1], test::off(78));
-    t.capture.clear();
+    t.clearSent();
     if (closeWithKeyboard)
         t.releaseAt(key, {8, 30});
     else
@@ -257,7 +258,7 @@ void ModelTest::mouseReleaseAfterTheLimitBox() {
              f.Picture2().copy(0, 0, 52, 93).convertToFormat(QImage::Format_RGB32));
     QCOMPARE(t.app->recorder().take().count(), kTakeLimit);
     // Nothing more comes of later mouse events.
-    t.capture.clear();
+    t.clearSent();
     QTest::mouseMove(f.windowHandle(), f.Command1(31)->mapTo(&f, QPoint(8, 50)));
     QVERIFY(t.sent().empty());
 }

@@ -14,7 +14,7 @@
 
 #include "platform/midi/jack/jack_environment.h"
 #include "platform/midi/system_midi.h"
-#include "tests/platform/jack_test_peers.h"
+#include "tests/support/jack_test_peers.h"
 #include "tests/support/xvfb_server.h"
 
 using namespace tonkelin;

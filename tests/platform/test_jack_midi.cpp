@@ -20,7 +20,7 @@
 #include "platform/midi/system_midi.h"
 #include "platform/midi/system_midi_provider.h"
 #include "platform/midi/winmm.h"
-#include "tests/platform/jack_test_peers.h"
+#include "tests/support/jack_test_peers.h"
 #include "tests/support/test_app.h"
 
 using namespace tonkelin;

@@ -11,6 +11,7 @@
 #include "app/app.h"
 #include "platform/bounded_call.h"
 #include "platform/midi/mapper_thread.h"
+#include "recorder/take.h"
 #include "tests/support/test_app.h"
 
 using namespace tonkelin;
@@ -21,7 +22,6 @@ namespace {
 class SlowDestination final : public MidiBackendProvider {
 public:
     unsigned deviceCount() override { return 1; }
-    bool opensAtOnce() const override { return false; }
     std::unique_ptr<MidiBackend> openMapper() override {
         std::unique_lock lock(m_mutex);
         m_opening = true;
@@ -74,6 +74,17 @@ private:
     std::vector<std::uint32_t> m_received;
 };
 
+// The mapper opened on a destination that has not opened yet.
+struct MapperOnSlowDestination {
+    MapperOnSlowDestination() {
+        opened = winmm.midiOutOpen(&handle, MIDI_MAPPER, 0, 0, CALLBACK_NULL);
+    }
+    SlowDestination destination;
+    Winmm winmm{destination};
+    HMIDIOUT handle = 0;
+    MMRESULT opened;
+};
+
 }  // namespace
 
 class TestMidiMapper : public QObject {
@@ -112,10 +123,9 @@ private slots:
     // A destination that is not ready yet takes no more than the queue holds; the rest is
     // dropped at once, never waited for, and what was taken arrives whole and in order.
     void aFullQueueDropsWithoutWaiting() {
-        SlowDestination destination;
-        Winmm winmm(destination);
-        HMIDIOUT handle = 0;
-        QCOMPARE(winmm.midiOutOpen(&handle, MIDI_MAPPER, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+        MapperOnSlowDestination mapper;
+        QCOMPARE(mapper.opened, MMSYSERR_NOERROR);
+        auto& [destination, winmm, handle, opened] = mapper;
         std::vector<std::uint32_t> expected;
         for (std::size_t i = 0; i < MapperThread::kQueueCapacity; ++i) {
             const auto program = static_cast<std::uint32_t>(i % 128);
@@ -127,6 +137,48 @@ private slots:
         destination.letOpen();
         QCOMPARE(winmm.midiOutClose(handle), MMSYSERR_NOERROR);
         QCOMPARE(destination.received(), expected);
+    }
+
+    // A playback whose whole take falls due at once sends it without a pause, and the 128
+    // note-offs of its end: the queue holds all of it, even while the thread does not get to
+    // pass anything on (here: the destination still opening).
+    void aWholeTakeDueAtOnceFitsTheQueue() {
+        MapperOnSlowDestination mapper;
+        QCOMPARE(mapper.opened, MMSYSERR_NOERROR);
+        auto& [destination, winmm, handle, opened] = mapper;
+        std::vector<std::uint32_t> expected;
+        for (int line = 0; line < Take::kLimit; ++line) {
+            const int note = 48 + line % 40;
+            expected.push_back(line % 2 == 0 ? test::on(note) : test::off(note));
+        }
+        for (int note = 0; note < 128; ++note) expected.push_back(test::off(note));
+        for (std::uint32_t message : expected)
+            QCOMPARE(winmm.midiOutShortMsg(handle, message), MMSYSERR_NOERROR);
+        destination.letOpen();
+        QVERIFY(winmm.flush(test::kFlushLimit));
+        QCOMPARE(destination.received(), expected);
+    }
+
+    // flush() waits until what was sent has arrived, and no longer than it is given: a
+    // destination still opening holds it up until the limit, not for ever.
+    void flushWaitsUntilTheMessagesHaveArrived() {
+        SlowDestination destination;
+        Winmm winmm(destination);
+        QVERIFY(winmm.flush(std::chrono::milliseconds(0)));  // not open: nothing to wait for
+        HMIDIOUT handle = 0;
+        QCOMPARE(winmm.midiOutOpen(&handle, MIDI_MAPPER, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+        QCOMPARE(winmm.midiOutShortMsg(handle, test::on(60)), MMSYSERR_NOERROR);
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(!winmm.flush(std::chrono::milliseconds(100)));
+        QVERIFY(timer.elapsed() >= 100);
+        QCOMPARE(destination.received(), std::vector<std::uint32_t>{});
+        destination.letOpen();
+        QVERIFY(winmm.flush(test::kFlushLimit));
+        QCOMPARE(destination.received(), std::vector<std::uint32_t>{test::on(60)});
+        QCOMPARE(winmm.midiOutShortMsg(handle, test::off(60)), MMSYSERR_NOERROR);
+        QVERIFY(winmm.flush(test::kFlushLimit));
+        QCOMPARE(destination.received(), (std::vector<std::uint32_t>{test::on(60), test::off(60)}));
     }
 
     // A destination that never opens does not hold up the close for long.

@@ -26,8 +26,11 @@ inline QImage staffWith(std::initializer_list<int> keys, int check1 = 0, int che
     return reference.image();
 }
 
-// What the program showed and had sent at the moments a message left it and a take line was
-// stamped: the colour of one key, the messages and take lines so far, and the staff.
+// What the program showed and had sent at the moments a take line was stamped: the colour of
+// one key, the messages that had reached the MIDI sink once the mapper had passed on all it
+// was handed, the take lines so far, and the staff. The messages tell whether the handler
+// sent its note before or after the stamp; the order of the colour and the note is the
+// players' own, seen in their logic test.
 struct Moment {
     QColor colour;
     std::size_t messages;
@@ -37,18 +40,13 @@ struct Moment {
 
 struct MomentRecorder {
     MomentRecorder(TestApp& t, int key) {
-        auto now = [&t, key] {
-            return Moment{t.form().Command1(key)->backColor(), t.capture.messages.size(),
-                          t.app->recorder().take().count(), t.form().Picture3()->image()};
+        t.ticks.onRead = [this, &t, key] {
+            atStamp.push_back(Moment{t.form().Command1(key)->backColor(), t.sent().size(),
+                                     t.app->recorder().take().count(),
+                                     t.form().Picture3()->image()});
         };
-        t.capture.onSend = [this, now](std::uint32_t) { atSend.push_back(now()); };
-        t.ticks.onRead = [this, now] { atStamp.push_back(now()); };
     }
-    void clear() {
-        atSend.clear();
-        atStamp.clear();
-    }
-    std::vector<Moment> atSend;
+    void clear() { atStamp.clear(); }
     std::vector<Moment> atStamp;
 };
 

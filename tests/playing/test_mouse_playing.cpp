@@ -81,7 +81,7 @@ void MousePlayingTest::endsOfTheKeyboard() {
     TestApp t;
     Form1& f = t.form();
     if (check1) t.click(f.Check1());
-    t.capture.clear();
+    t.clearSent();
     KeyButton* button = f.Command1(key);
     t.pressAt(button, middleOf(button));
     QCOMPARE(t.sent(), std::vector<std::uint32_t>{on(note)});
@@ -103,17 +103,14 @@ void MousePlayingTest::orderOfThePressAndTheRelease() {
     TestApp t;
     Form1& f = t.form();
     startRecording(t, 5000);
-    t.capture.clear();
+    t.clearSent();
     MomentRecorder moments(t, 31);
-    auto& atSend = moments.atSend;
     auto& atStamp = moments.atStamp;
 
     t.clock.set(5040);
     t.mouseDown(31);
-    QCOMPARE(atSend.size(), std::size_t(1));
     QCOMPARE(atStamp.size(), std::size_t(1));
-    QCOMPARE(atSend[0].colour, kWhite);
-    QCOMPARE(atSend[0].lines, 0);
+    QCOMPARE(atStamp[0].lines, 0);
     QCOMPARE(atStamp[0].messages, std::size_t(1));
     QCOMPARE(atStamp[0].colour, kWhite);
     QCOMPARE(firstDifference(atStamp[0].staff, staffWith({})), QString());
@@ -124,10 +121,8 @@ void MousePlayingTest::orderOfThePressAndTheRelease() {
     t.clock.set(5090);
     t.mouseUp(31);
     QCOMPARE(t.sent(), (std::vector<std::uint32_t>{on(79), off(79)}));
-    QCOMPARE(atSend.size(), std::size_t(1));
     QCOMPARE(atStamp.size(), std::size_t(1));
-    QCOMPARE(atSend[0].colour, kRed);
-    QCOMPARE(atSend[0].lines, 1);
+    QCOMPARE(atStamp[0].lines, 1);
     QCOMPARE(atStamp[0].messages, std::size_t(2));
     QCOMPARE(atStamp[0].colour, kRed);
     QCOMPARE(firstDifference(atStamp[0].staff, staffWith({31})), QString());
@@ -154,7 +149,7 @@ void MousePlayingTest::anyButtonAnyModifier() {
     QFETCH(int, mods);
     TestApp t;
     Form1& f = t.form();
-    t.capture.clear();
+    t.clearSent();
     KeyButton* key = f.Command1(20);
     const auto b = Qt::MouseButton(button);
     const auto m = Qt::KeyboardModifiers(mods);
@@ -175,7 +170,7 @@ void MousePlayingTest::noContextMenu() {
     Form1& f = t.form();
     KeyButton* key = f.Command1(33);
     ContextMenuCounter menus(key);
-    t.capture.clear();
+    t.clearSent();
     t.pressAt(key, middleOf(key), Qt::RightButton);
     t.releaseAt(key, middleOf(key), Qt::RightButton);
     QCOMPARE(t.sent(), (std::vector<std::uint32_t>{on(81), off(81)}));
@@ -189,7 +184,7 @@ void MousePlayingTest::doubleClickPlaysTwice() {
     TestApp t;
     Form1& f = t.form();
     startRecording(t, 1000);
-    t.capture.clear();
+    t.clearSent();
     KeyButton* key = f.Command1(30);
     t.clock.set(1200);
     t.doubleClickAt(key, middleOf(key));
@@ -206,7 +201,7 @@ void MousePlayingTest::twoPressesWithoutARelease() {
     TestApp t;
     Form1& f = t.form();
     startRecording(t, 1000);
-    t.capture.clear();
+    t.clearSent();
     KeyButton* key = f.Command1(20);
     t.clock.set(1010);
     t.pressAt(key, {8, 20}, Qt::LeftButton);
@@ -241,7 +236,7 @@ void MousePlayingTest::coveredPartOfAWhiteKeyPlaysTheBlackKey() {
     TestApp t;
     Form1& f = t.form();
     QWidget* keyboard = f.Picture1()->clientArea();
-    t.capture.clear();
+    t.clearSent();
     t.pressAt(keyboard, at);
     QCOMPARE(t.sent(), std::vector<std::uint32_t>{on(48 + key)});
     QCOMPARE(keyColours(f), coloursWithRed({key}));
@@ -283,7 +278,7 @@ void MousePlayingTest::releaseOverAnotherKey() {
     TestApp t;
     Form1& f = t.form();
     QWidget* window = &f;
-    t.capture.clear();
+    t.clearSent();
     KeyButton* pressed = f.Command1(12);
     KeyButton* other = f.Command1(30);
     t.pressAt(pressed, middleOf(pressed));
@@ -301,7 +296,7 @@ void MousePlayingTest::releaseClearsTheHeadsOfHeldComputerKeys() {
     Form1& f = t.form();
     t.pressKey(Qt::Key_Z);
     t.pressKey(Qt::Key_C);
-    t.capture.clear();
+    t.clearSent();
     t.mouseDown(40);
     // One head more.
     COMPARE_STAFF(t, staffWith({12, 16, 40}));
@@ -347,7 +342,7 @@ void MousePlayingTest::playbackAppendsNothing() {
         if (t.yield.yields == 25) t.mouseUp(44);
     };
     t.clock.set(3000);
-    t.capture.clear();
+    t.clearSent();
     t.click(f.Command2(2));
     QCOMPARE(t.app->recorder().recMode, 0);
     QCOMPARE(takeLines(t), take);
@@ -369,7 +364,7 @@ void MousePlayingTest::octaveChangeBetweenPressAndRelease() {
     TestApp t;
     Form1& f = t.form();
     if (check1AtPress) t.click(f.Check1());
-    t.capture.clear();
+    t.clearSent();
     // The right button holds the key while the left one clicks the clef button.
     t.mouseDown(12, Qt::RightButton);
     t.click(f.Check1());
@@ -408,7 +403,7 @@ void MousePlayingTest::releaseWhileTheTakeLimitBoxIsUp() {
     std::vector<std::uint32_t> sentAtTheRelease;
     QColor colourAtTheRelease;
     closer.onShown = [&](QMessageBox& box) {
-        t.capture.clear();
+        t.clearSent();
         QTest::mouseRelease(&box, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
         sentAtTheRelease = t.sent();
         colourAtTheRelease = key->backColor();
@@ -426,7 +421,7 @@ void MousePlayingTest::releaseWhileTheTakeLimitBoxIsUp() {
     COMPARE_STAFF(t, staffWith({17, 30}));
     QCOMPARE(r.recMode, 0);
 
-    t.capture.clear();
+    t.clearSent();
     QTest::mouseMove(f.windowHandle(), f.Command1(40)->mapTo(&f, QPoint(8, 20)));
     QVERIFY(t.sent().empty());
     QCOMPARE(key->backColor(), kBlack);

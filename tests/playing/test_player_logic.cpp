@@ -14,7 +14,7 @@ namespace {
 
 // The players with a recorder, on fakes; everything they do goes into one log.
 struct Rig {
-    QStringList log;
+    CallLog log;
     LoggedMidi midi{log};
     FakePianoView view{log};
     FakeTransportView transport{log};
@@ -27,7 +27,7 @@ struct Rig {
     QStringList take(std::function<void()> events) {
         log.clear();
         events();
-        return log;
+        return log.lines();
     }
     void keyDown(std::int16_t code) { keyboard.Command1_KeyDown(0, code, 0); }
     void keyUp(std::int16_t code) { keyboard.Command1_KeyUp(0, code, 0); }

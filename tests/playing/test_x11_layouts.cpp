@@ -32,9 +32,11 @@ constexpr int kSkip = 77;
 // than anything takes, even on a busy machine.
 constexpr int kPatienceMs = 30000;
 
+// One write each, so that the MIDI lines, printed on the mapper's thread, never break into
+// another line.
 void printLine(const QByteArray& line) {
-    std::fputs(line.constData(), stdout);
-    std::fputc('\n', stdout);
+    const QByteArray whole = line + '\n';
+    std::fwrite(whole.constData(), 1, std::size_t(whole.size()), stdout);
     std::fflush(stdout);
 }
 
@@ -61,9 +63,9 @@ int runProgram(int argc, char** argv) {
     ManualTickSource clock{0};
     MidiCapture capture{&clock};
     FakeWindowPlacement placement;
-    capture.onSend = [](std::uint32_t packed) {
+    capture.setOnSend([](std::uint32_t packed) {
         printLine(QByteArray("midi ") + QByteArray::number(packed, 16).rightJustified(6, '0'));
-    };
+    });
     App app(Environment{capture, clock, placement});
     RepeatReporter repeats;
     application.installEventFilter(&repeats);

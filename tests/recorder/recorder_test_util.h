@@ -35,9 +35,9 @@ inline void recordTake(TestApp& t, const QString& script) {
 }
 
 // Every message sent since the last clear, as "on 60 @3000", "off 60 @3250", "program 1 @..."
-inline QStringList stampedMessages(const MidiCapture& capture) {
+inline QStringList stampedMessages(TestApp& t) {
     QStringList out;
-    for (const MidiCapture::Message& m : capture.messages) {
+    for (const MidiCapture::Message& m : t.stamped()) {
         const unsigned status = m.packed & 0xFF;
         const unsigned data1 = (m.packed >> 8) & 0xFF;
         QString kind;

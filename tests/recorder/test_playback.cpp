@@ -16,7 +16,7 @@ constexpr std::uint32_t kPlayTick = 100000;
 // Sets the clock to tick, then clicks Play; the playback runs inside the click.
 void play(TestApp& t, std::uint32_t tick) {
     t.clock.set(tick);
-    t.capture.clear();
+    t.clearSent();
     t.yield.yields = 0;
     t.click(t.form().Command2(2));
 }
@@ -66,7 +66,7 @@ void PlaybackTest::playsLinesAtTheirTimes() {
     QCOMPARE(r.take().lines(), take);
 
     play(t, kPlayTick);
-    QCOMPARE(stampedMessages(t.capture), sent);
+    QCOMPARE(stampedMessages(t), sent);
     // One yield per millisecond of waiting, none once the last line is due.
     QCOMPARE(t.yield.yields, int(parseTakeLine(take.back()).time));
     QCOMPARE(r.recStartTick, kPlayTick);
@@ -111,8 +111,8 @@ void PlaybackTest::stopWhileWaiting() {
         yieldsAtStop = t.yield.yields;
     };
     play(t, kPlayTick);
-    QCOMPARE(stampedMessages(t.capture), sent);
-    QCOMPARE(t.capture.messages.size(), size_t(sent.size()));
+    QCOMPARE(stampedMessages(t), sent);
+    QCOMPARE(t.stamped().size(), size_t(sent.size()));
     // No yield after the stop: the rest of the walk does not wait.
     QCOMPARE(yieldsAtStop, int(stopAt));
     QCOMPARE(t.yield.yields, int(stopAt));
@@ -129,7 +129,7 @@ void PlaybackTest::stopWhileWaiting() {
     const QStringList replay = QStringList{onAt(60, again + 2000), offAt(60, again + 2250),
                                            onAt(62, again + 2250), offAt(62, again + 2600)} +
                                allOffAt(again + 2600);
-    QCOMPARE(stampedMessages(t.capture), replay);
+    QCOMPARE(stampedMessages(t), replay);
 }
 
 // Keys played during playback sound in the yields and are not recorded; the closing
@@ -154,12 +154,12 @@ void PlaybackTest::playAlongIsHeardNotRecorded() {
         QStringList{onAt(60, p + 100), onAt(62, p + 150),  offAt(62, p + 200), onAt(64, p + 250),
                     onAt(48, p + 300), offAt(48, p + 350), offAt(60, p + 400)} +
         allOffAt(p + 400);
-    QCOMPARE(stampedMessages(t.capture), heard);
+    QCOMPARE(stampedMessages(t), heard);
     QCOMPARE(r.take().lines(), take);
     QCOMPARE(f.Command1(16)->backColor(), kRed);
     QVERIFY(t.app->keyboard().keyState.held(5));
 
-    t.capture.clear();
+    t.clearSent();
     t.releaseKey(Qt::Key_C);
     QCOMPARE(t.sent(), std::vector<std::uint32_t>{off(64)});
     QCOMPARE(r.take().lines(), take);
@@ -203,7 +203,7 @@ void PlaybackTest::controlsDuringPlayback() {
         if (now == kPlayTick + 250) use(t);
     };
     play(t, kPlayTick);
-    QCOMPARE(stampedMessages(t.capture), sent);
+    QCOMPARE(stampedMessages(t), sent);
     check(t);
 }
 
@@ -218,13 +218,15 @@ void PlaybackTest::closingTheWindowEndsPlayback() {
         if (now == kPlayTick + 150) QVERIFY(f.close());
     };
     bool sentAfterClose = false;
-    t.capture.onSend = [&](std::uint32_t) { sentAfterClose = sentAfterClose || !t.capture.isOpen; };
+    // Written on the mapper's thread, read after its close.
+    t.capture.setOnSend(
+        [&](std::uint32_t) { sentAfterClose = sentAfterClose || !t.capture.isOpen(); });
     play(t, kPlayTick);
-    QCOMPARE(stampedMessages(t.capture),
+    QCOMPARE(stampedMessages(t),
              (QStringList{onAt(60, kPlayTick + 100), offAt(60, kPlayTick + 150)}));
     QVERIFY(!sentAfterClose);
-    QVERIFY(!t.capture.isOpen);
-    QCOMPARE(t.capture.closes, 1);
+    QVERIFY(!t.capture.isOpen());
+    QCOMPARE(t.capture.closes(), 1);
     QCOMPARE(t.yield.yields, 150);
     QVERIFY(!f.isVisible());
     // The closing steps did not run on the closed window's controls.
@@ -260,7 +262,7 @@ void PlaybackTest::closingTheWindowLetsTheProgramExit() {
     QCOMPARE(status, 0);
     QVERIFY(clickReturned);
     QCOMPARE(t.yield.yields, 150);
-    QCOMPARE(stampedMessages(t.capture),
+    QCOMPARE(stampedMessages(t),
              (QStringList{onAt(60, kPlayTick + 100), offAt(60, kPlayTick + 150)}));
 }
 

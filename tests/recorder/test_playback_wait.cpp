@@ -45,6 +45,11 @@ struct SteadyApp {
     void click(QWidget* button) {
         QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
     }
+    // Waits until the mapper has passed on to the sink all it was handed; the sink stamps each
+    // message as it arrives.
+    void flush() {
+        if (!app.winmm().flush(kFlushLimit)) qFatal("the MIDI mapper did not pass its messages on");
+    }
     // Lets the window run until the tick count is `ms` past `from`.
     void runUntil(std::uint32_t from, std::uint32_t ms) {
         QVERIFY(QTest::qWaitFor([&] { return now() - from >= ms; }, int(ms) + 60000));
@@ -87,6 +92,7 @@ void PlaybackWaitTest::linesGoOutAtTheirTimes() {
     QTimer rescue;
     connect(&rescue, &QTimer::timeout, [&] { ++rescues; });
     rescue.start(int(parseTakeLine(take.back()).time) + kRescueMs);
+    t.flush();
     t.capture.clear();
     const double cpuBefore = threadCpuMs();
     QElapsedTimer wall;
@@ -99,10 +105,11 @@ void PlaybackWaitTest::linesGoOutAtTheirTimes() {
     const std::vector<std::uint32_t> lines = {on(60), off(60), on(62), off(62)};
     std::vector<std::uint32_t> expected = lines;
     for (std::uint32_t m : allNotesOff()) expected.push_back(m);
+    t.flush();
     QCOMPARE(t.capture.packed(), expected);
     for (int i = 0; i < take.size(); ++i) {
         const std::uint32_t due = parseTakeLine(take[i]).time;
-        const std::uint32_t sentAt = t.capture.messages[size_t(i)].tick - r.recStartTick;
+        const std::uint32_t sentAt = t.capture.messages()[size_t(i)].tick - r.recStartTick;
         QVERIFY2(sentAt >= due && sentAt <= due + kLateLimitMs,
                  qPrintable(QStringLiteral("line %1, due at %2 ms, went out at %3 ms")
                                 .arg(take[i])
@@ -145,6 +152,7 @@ void PlaybackWaitTest::stopClickEndsThePlaybackAtOnce() {
         t.click(f.Command2(1));
     });
     stop.start(kStopMs);
+    t.flush();
     t.capture.clear();
     t.click(f.Command2(2));
     const std::uint32_t endedAt = t.now() - r.recStartTick;
@@ -155,6 +163,7 @@ void PlaybackWaitTest::stopClickEndsThePlaybackAtOnce() {
     std::vector<std::uint32_t> expected = {on(60)};
     for (int i = 0; i < 2; ++i)
         for (std::uint32_t m : allNotesOff()) expected.push_back(m);
+    t.flush();
     QCOMPARE(t.capture.packed(), expected);
     QCOMPARE(r.recMode, Recorder::kIdle);
     QVERIFY(f.Command2(2)->isEnabled());

@@ -106,7 +106,7 @@ void RecorderTest::recordedLines() {
     Form1& f = t.form();
     if (bassClef) t.click(f.Check1());
     t.click(f.Command2(0));
-    t.capture.clear();
+    t.clearSent();
     t.clock.advance(1234);
     if (mouseKey < 0)
         t.pressKey(Qt::Key_Z);
@@ -149,7 +149,7 @@ void RecorderTest::recordThenStopWithoutANote() {
     Form1& f = t.form();
     t.click(f.Command2(0));
     QCOMPARE(t.app->recorder().recMode, 1);
-    t.capture.clear();
+    t.clearSent();
     t.click(f.Command2(1));
     QCOMPARE(t.app->recorder().recMode, 0);
     QCOMPARE(t.app->recorder().take().count(), 0);
@@ -183,14 +183,14 @@ void RecorderTest::stopSilencesHeldKeysAndDropsTheirRelease() {
     t.clock.advance(100);
     t.pressKey(Qt::Key_Z);
     t.mouseDown(40, Qt::RightButton);  // held while the left button clicks Stop
-    t.capture.clear();
+    t.clearSent();
     t.click(f.Command2(1));
     QCOMPARE(t.sent(), allNotesOff());
     // The keys stay lit and held until released.
     QCOMPARE(f.Command1(12)->backColor(), kRed);
     QCOMPARE(f.Command1(40)->backColor(), kRed);
     QVERIFY(t.app->keyboard().keyState.held(1));
-    t.capture.clear();
+    t.clearSent();
     t.clock.advance(100);
     t.releaseKey(Qt::Key_Z);
     t.mouseUp(40, Qt::RightButton);
@@ -203,7 +203,7 @@ void RecorderTest::otherButtonIndexRunsNoAction() {
     Form1& f = t.form();
     recordTake(t, "+Z@10 -Z@20");
     f.Combo1()->setFocus();
-    t.capture.clear();
+    t.clearSent();
     t.app->recorder().Command2_Click(3);
     QCOMPARE(t.app->recorder().recMode, 0);
     QCOMPARE(enabledControlNames(f), kIdleWithTake);
@@ -244,7 +244,7 @@ void RecorderTest::takeLimit() {
     };
     // Line 10000: Z pressed.
     t.clock.set(start + 10000);
-    t.capture.clear();
+    t.clearSent();
     t.pressKey(Qt::Key_Z);
 
     QCOMPARE(closer.seen.size(), size_t(1));

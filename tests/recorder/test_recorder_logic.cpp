@@ -12,7 +12,7 @@ using namespace tonkelin::test;
 namespace {
 
 struct Rig {
-    QStringList log;
+    CallLog log;
     LoggedMidi midi{log};
     FakeTransportView view{log};
     ManualTickSource clock{500};
@@ -39,19 +39,19 @@ void RecorderLogicTest::everyClickEndsWithTheFocusStep() {
     Rig r;
     r.recorder.Command2_Click(0);
     QCOMPARE(r.view.enabledNames(), QStringLiteral("Stop"));
-    QCOMPARE(r.log, QStringList{"focus"});
+    QCOMPARE(r.log.lines(), QStringList{"focus"});
     QCOMPARE(r.recorder.recMode, 1);
     QCOMPARE(r.recorder.recStartTick, 500u);
 
     r.log.clear();
     r.recorder.Command2_Click(1);
     QCOMPARE(r.view.enabledNames(), QStringLiteral("Check1 Check2 Record Check3 Combo1"));
-    QCOMPARE(r.log, allOff() + QStringList{"focus"});
+    QCOMPARE(r.log.lines(), allOff() + QStringList{"focus"});
 
     // Any other index runs no action, but the focus step all the same.
     r.log.clear();
     r.recorder.Command2_Click(7);
-    QCOMPARE(r.log, QStringList{"focus"});
+    QCOMPARE(r.log.lines(), QStringList{"focus"});
     QCOMPARE(r.recorder.recMode, 0);
 }
 
@@ -70,7 +70,7 @@ void RecorderLogicTest::takeLimitShowsTheMessageThenStops() {
     r.log.clear();
     r.clock.set(1500);
     r.recorder.AppendTakeEvent(64, TakeEvent::Release);
-    QCOMPARE(r.log, QStringList{"limit message"} + allOff() + QStringList{"focus"});
+    QCOMPARE(r.log.lines(), QStringList{"limit message"} + allOff() + QStringList{"focus"});
     QCOMPARE(linesAtTheMessage, Take::kLimit);
     QCOMPARE(modeAtTheMessage, 1);
     QCOMPARE(r.recorder.take().count(), Take::kLimit);

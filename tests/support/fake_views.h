@@ -12,6 +12,7 @@
 #include "play/piano_view.h"
 #include "recorder/playback_yield.h"
 #include "recorder/transport_view.h"
+#include "tests/support/flush_limit.h"
 
 namespace tonkelin::test {
 
@@ -23,62 +24,105 @@ inline QString colourName(const QColor& c) {
     return c.name();
 }
 
-// A MIDI output open on a capturing sink whose messages go into the log as "on 60", "off 60".
-struct LoggedMidi {
-    explicit LoggedMidi(QStringList& log) {
-        capture.onSend = [&log](std::uint32_t packed) {
-            const unsigned status = packed & 0xF0;
-            const unsigned note = (packed >> 8) & 0x7F;
-            log << QStringLiteral("%1 %2").arg(status == 0x90 ? "on" : "off").arg(note);
-        };
-        midi.OpenMidiOutput();
+// One log of what the logic under test does, in order: its calls of the screen's fakes and the
+// MIDI messages it sends. The messages reach their sink on the mapper's thread; before each
+// other entry, and when the log is read, they are brought in first (`bringIn`), so the log
+// keeps the order in which the logic made its calls.
+class CallLog {
+public:
+    void add(const QString& entry) {
+        catchUp();
+        m_lines << entry;
     }
+    QStringList lines() {
+        catchUp();
+        return m_lines;
+    }
+    void clear() {
+        catchUp();
+        m_lines.clear();
+    }
+
+    // The MIDI messages that arrived since it was last called, as log entries.
+    std::function<QStringList()> bringIn;
+
+private:
+    void catchUp() {
+        if (bringIn) m_lines << bringIn();
+    }
+
+    QStringList m_lines;
+};
+
+// A MIDI output open on a capturing sink whose messages go into the log as "on 60", "off 60",
+// after the mapper has passed them on.
+struct LoggedMidi {
+    explicit LoggedMidi(CallLog& log) : m_log(log) {
+        midi.OpenMidiOutput();
+        m_log.bringIn = [this] { return arrived(); };
+    }
+    ~LoggedMidi() { m_log.bringIn = nullptr; }
+
     MidiCapture capture;
     Winmm winmm{capture};
     MidiOutput midi{winmm};
+
+private:
+    QStringList arrived() {
+        if (!winmm.flush(kFlushLimit)) qFatal("the MIDI mapper did not pass its messages on");
+        QStringList entries;
+        for (const MidiCapture::Message& m : capture.take()) {
+            const unsigned status = m.packed & 0xF0;
+            const unsigned note = (m.packed >> 8) & 0x7F;
+            entries << QStringLiteral("%1 %2").arg(status == 0x90 ? "on" : "off").arg(note);
+        }
+        return entries;
+    }
+
+    CallLog& m_log;
 };
 
 // The keys, the bass-clef value and the staff: the calls go into the log as "colour 12 red",
 // "PaintClef", "DrawNoteHead 30", "RedrawHeldNotes 12 16".
 class FakePianoView final : public PianoView {
 public:
-    explicit FakePianoView(QStringList& log) : m_log(log) {}
+    explicit FakePianoView(CallLog& log) : m_log(log) {}
 
     void setKeyColour(int key, const QColor& colour) override {
-        m_log << QStringLiteral("colour %1 %2").arg(key).arg(colourName(colour));
+        m_log.add(QStringLiteral("colour %1 %2").arg(key).arg(colourName(colour)));
     }
     int keyWidth(int key) const override {
         const auto it = widths.find(key);
         return it != widths.end() ? it->second : 20;
     }
     int check1() const override { return bassClef; }
-    void PaintClef() override { m_log << QStringLiteral("PaintClef"); }
+    void PaintClef() override { m_log.add(QStringLiteral("PaintClef")); }
     void DrawNoteHead(int keyIndex) override {
-        m_log << QStringLiteral("DrawNoteHead %1").arg(keyIndex);
+        m_log.add(QStringLiteral("DrawNoteHead %1").arg(keyIndex));
     }
     void RedrawHeldNotes(std::span<const int> keyIndices) override {
         QString line = QStringLiteral("RedrawHeldNotes");
         for (int key : keyIndices) line += QStringLiteral(" %1").arg(key);
-        m_log << line;
+        m_log.add(line);
     }
 
     int bassClef = 0;
     std::map<int, int> widths;  // keys of another width than 20
 
 private:
-    QStringList& m_log;
+    CallLog& m_log;
 };
 
 // The transport controls: their enabled flags, and the focus steps and limit messages in the
 // log as "focus" and "limit message".
 class FakeTransportView final : public TransportView {
 public:
-    explicit FakeTransportView(QStringList& log) : m_log(log) {}
+    explicit FakeTransportView(CallLog& log) : m_log(log) {}
 
     void setControlEnabled(TransportControl control, bool on) override { enabled[control] = on; }
-    void giveFocusToFirstKey() override { m_log << QStringLiteral("focus"); }
+    void giveFocusToFirstKey() override { m_log.add(QStringLiteral("focus")); }
     void showTakeLimitMessage() override {
-        m_log << QStringLiteral("limit message");
+        m_log.add(QStringLiteral("limit message"));
         if (onLimitMessage) onLimitMessage();
     }
 
@@ -96,7 +140,7 @@ public:
     std::function<void()> onLimitMessage;
 
 private:
-    QStringList& m_log;
+    CallLog& m_log;
 };
 
 // A playback yield that returns at once: the clock moves only when the test moves it.

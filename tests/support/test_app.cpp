@@ -6,11 +6,14 @@
 
 namespace tonkelin::test {
 
-bool FakeWindowPlacement::SetWindowPos(HWND, std::intptr_t insertAfter, int x, int y, int cx,
-                                       int cy, unsigned flags) {
-    calls.push_back({insertAfter, QRect(x, y, cx, cy), flags});
-    m_topmost = insertAfter == HWND_TOPMOST;
-    return true;
+void TestClock::set(std::uint32_t now) {
+    if (settle) settle();
+    m_now = now;
+}
+
+void TestClock::advance(std::uint32_t ms) {
+    if (settle) settle();
+    m_now += ms;
 }
 
 void ScriptedYield::yieldUntil(std::uint32_t) {
@@ -23,6 +26,7 @@ void ScriptedYield::yieldUntil(std::uint32_t) {
 TestApp::TestApp(bool midiPresent, bool start) {
     capture.present = midiPresent;
     app = std::make_unique<App>(Environment{capture, ticks, placement, &yield});
+    clock.settle = [this] { flush(); };
     if (start) {
         app->Form_Load();
         QApplication::setActiveWindow(&form());
@@ -32,8 +36,30 @@ TestApp::TestApp(bool midiPresent, bool start) {
 
 TestApp::~TestApp() {
     // The mapper's close at the end sends to the sink; the test's hooks are gone by then.
-    capture.onSend = nullptr;
+    capture.setOnSend(nullptr);
+    clock.settle = nullptr;
     app.reset();
+}
+
+void TestApp::flush() {
+    if (!app->winmm().flush(kFlushLimit))
+        qFatal("the MIDI mapper did not pass its messages on within %lld ms",
+               static_cast<long long>(kFlushLimit.count()));
+}
+
+std::vector<std::uint32_t> TestApp::sent() {
+    flush();
+    return capture.packed();
+}
+
+std::vector<MidiCapture::Message> TestApp::stamped() {
+    flush();
+    return capture.messages();
+}
+
+void TestApp::clearSent() {
+    flush();
+    capture.clear();
 }
 
 namespace {

@@ -2,38 +2,39 @@
 
 #include <QApplication>
 #include <QColor>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "app/app.h"
 #include "platform/midi/capture/capture_midi.h"
+#include "tests/support/fake_window_placement.h"
+#include "tests/support/flush_limit.h"
 
 namespace tonkelin::test {
 
-// Records the placement requests instead of talking to a window manager.
-class FakeWindowPlacement final : public WindowPlacement {
+// A clock that moves only when the test moves it. The MIDI sink stamps a message when it
+// arrives, on the mapper's thread; in the program it arrives within the millisecond it was
+// sent in, so before the clock moves the mapper passes on what it was handed (`settle`).
+class TestClock final : public TickSource {
 public:
-    struct Call {
-        std::intptr_t insertAfter;
-        QRect rect;
-        unsigned flags;
-    };
-    bool SetWindowPos(HWND window, std::intptr_t insertAfter, int x, int y, int cx, int cy,
-                      unsigned flags) override;
-    bool isTopmost(HWND) const override { return m_topmost; }
+    explicit TestClock(std::uint32_t start) : m_now(start) {}
+    std::uint32_t GetTickCount() override { return m_now.load(); }
+    void set(std::uint32_t now);
+    void advance(std::uint32_t ms);
 
-    std::vector<Call> calls;
+    std::function<void()> settle;
 
 private:
-    bool m_topmost = false;
+    std::atomic<std::uint32_t> m_now;
 };
 
-// A playback yield on the manual clock: each pass moves the clock on by `step` ms, runs the
+// A playback yield on the test's clock: each pass moves the clock on by `step` ms, runs the
 // test's hook for the new time (to click, press or close), then lets pending events run.
 class ScriptedYield final : public PlaybackYield {
 public:
-    explicit ScriptedYield(ManualTickSource& clock) : m_clock(clock) {}
+    explicit ScriptedYield(TestClock& clock) : m_clock(clock) {}
     void yieldUntil(std::uint32_t dueTick) override;
 
     std::uint32_t step = 1;
@@ -41,14 +42,14 @@ public:
     int yields = 0;
 
 private:
-    ManualTickSource& m_clock;
+    TestClock& m_clock;
 };
 
-// The program's tick source: reads the manual clock, and lets a test look at the program at
+// The program's tick source: reads the test's clock, and lets a test look at the program at
 // the moment of each read (a take line is stamped at that moment).
 class ClockProbe final : public TickSource {
 public:
-    explicit ClockProbe(ManualTickSource& clock) : m_clock(clock) {}
+    explicit ClockProbe(TestClock& clock) : m_clock(clock) {}
     std::uint32_t GetTickCount() override {
         if (onRead) onRead();
         return m_clock.GetTickCount();
@@ -57,18 +58,27 @@ public:
     std::function<void()> onRead;
 
 private:
-    ManualTickSource& m_clock;
+    TestClock& m_clock;
 };
 
 // The whole program on a capturing MIDI sink, a manual clock and a fake window manager.
 // The take-limit message is the real modal box unless the test replaces it.
+//
+// The program's MIDI goes its one way, through the mapper's thread, to the sink; what the
+// sink has is read after flush(), which waits until the mapper has passed on all it was
+// handed. sent() and clearSent() flush first, and so does the clock before it moves.
 struct TestApp {
     explicit TestApp(bool midiPresent = true, bool start = true);
     ~TestApp();
 
     Form1& form() { return app->form(); }
-    // Packed MIDI messages since the last clear.
-    std::vector<std::uint32_t> sent() const { return capture.packed(); }
+    // Waits until every message the program sent has reached the sink.
+    void flush();
+    // Packed MIDI messages since the last clear, and with their tick stamps.
+    std::vector<std::uint32_t> sent();
+    std::vector<MidiCapture::Message> stamped();
+    // Forgets what has reached the sink so far.
+    void clearSent();
 
     // Real key events to whatever key button has the focus (or the given widget).
     void pressKey(int qtKey, Qt::KeyboardModifiers mods = Qt::NoModifier, QWidget* to = nullptr,
@@ -90,7 +100,7 @@ struct TestApp {
     // Two clicks in quick succession: press, release, then a double-click and a release.
     void doubleClickAt(QWidget* widget, QPoint at, Qt::MouseButton button = Qt::LeftButton);
 
-    ManualTickSource clock{1000};
+    TestClock clock{1000};
     ClockProbe ticks{clock};  // what the program reads
     MidiCapture capture{&clock};
     FakeWindowPlacement placement;

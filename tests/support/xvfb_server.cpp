@@ -13,17 +13,17 @@ constexpr int kDisplaysTried = 20;
 
 }  // namespace
 
-bool XvfbServer::start(int firstDisplay) {
+bool XvfbServer::start(int firstDisplay, const QString& screenSize) {
     stop();
     m_display.clear();
     for (int display = firstDisplay; display < firstDisplay + kDisplaysTried; ++display) {
         if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(display))) continue;
-        if (startOn(display)) return true;
+        if (startOn(display, screenSize)) return true;
     }
     return false;
 }
 
-bool XvfbServer::startOn(int display) {
+bool XvfbServer::startOn(int display, const QString& screenSize) {
     // Xvfb writes the display's number to the descriptor given once it takes connections, and
     // ends at once if the display is taken. It keeps its state when its last client leaves: a
     // reset would drop the keyboard layout set for the program, and turn away a client
@@ -32,7 +32,7 @@ bool XvfbServer::startOn(int display) {
     m_process.start(
         QStringLiteral("Xvfb"),
         {QStringLiteral(":%1").arg(display), QStringLiteral("-displayfd"), QStringLiteral("1"),
-         QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x24"),
+         QStringLiteral("-screen"), QStringLiteral("0"), screenSize + QStringLiteral("x24"),
          QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
     if (!m_process.waitForStarted(kPatienceMs)) return false;
     QByteArray number;

@@ -5,8 +5,9 @@
 
 namespace tonkelin::test {
 
-// An X server of a test's own: Xvfb with one 1024x768 screen on the first free display of
-// twenty from `firstDisplay`, stopped (SIGTERM, then waited for) when the object goes.
+// An X server of a test's (or a benchmark's) own: Xvfb with one screen (1024x768 unless told)
+// on the first free display of twenty from `firstDisplay`, stopped (SIGTERM, then waited
+// for) when the object goes.
 class XvfbServer {
 public:
     XvfbServer() = default;
@@ -15,7 +16,7 @@ public:
     XvfbServer& operator=(const XvfbServer&) = delete;
 
     // Stops a server left running first. False: no display could be had.
-    bool start(int firstDisplay);
+    bool start(int firstDisplay, const QString& screenSize = QStringLiteral("1024x768"));
     // Asks the server to end, as a session ending does; `stop()` waits for it.
     void terminate() { m_process.terminate(); }
     void stop();
@@ -25,7 +26,7 @@ public:
     const QString& display() const { return m_display; }
 
 private:
-    bool startOn(int display);
+    bool startOn(int display, const QString& screenSize);
 
     QProcess m_process;
     QString m_display;

@@ -64,7 +64,7 @@ void ClefSwitchTest::clicksSwapClefAndMoveMarker() {
 void ClefSwitchTest::switchSendsNothingAndKeepsHeldKeys() {
     TestApp t;
     t.pressKey(Qt::Key_Z);
-    t.capture.clear();
+    t.clearSent();
     const QString held = t.app->keyboard().keyState.text();
     t.click(t.form().Check1());
     QVERIFY(t.sent().empty());

@@ -15,6 +15,25 @@ QRect geometryIn(QWidget* w, QWidget* ancestor) {
     return QRect(w->mapTo(ancestor, QPoint(0, 0)), w->size());
 }
 
+// Runs `run` when `watched` gets an event of that type, as it gets it.
+class EventHook final : public QObject {
+public:
+    EventHook(QObject* watched, QEvent::Type type, std::function<void()> run)
+        : m_type(type), m_run(std::move(run)) {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == m_type) m_run();
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    std::function<void()> m_run;
+};
+
 }  // namespace
 
 class WindowTest : public QObject {
@@ -41,13 +60,18 @@ private slots:
 
 void WindowTest::startupSendsOneProgramChange() {
     TestApp t(true, false);
-    QCOMPARE(t.capture.opens, 0);
-    std::vector<bool> visibleWhenSent;
-    t.capture.onSend = [&](std::uint32_t) { visibleWhenSent.push_back(t.form().isVisible()); };
+    QCOMPARE(t.capture.opens(), 0);
+    // What the sink has once the mapper has passed on all it was handed when the window shows.
+    std::vector<std::uint32_t> sentWhenShown;
+    int opensWhenShown = -1;
+    EventHook onShow(&t.form(), QEvent::Show, [&] {
+        sentWhenShown = t.sent();
+        opensWhenShown = t.capture.opens();
+    });
     t.app->Form_Load();
-    QCOMPARE(t.capture.opens, 1);
     // After the open and before the window shows.
-    QCOMPARE(visibleWhenSent, std::vector<bool>{false});
+    QCOMPARE(opensWhenShown, 1);
+    QCOMPARE(sentWhenShown, std::vector<std::uint32_t>{0x000000C0u});
     QCOMPARE(t.sent(), std::vector<std::uint32_t>{0x000000C0u});
     QVERIFY(t.form().isVisible());
     QCOMPARE(t.form().Combo1()->currentText(), QStringLiteral("Acoustic Grand Piano"));
@@ -328,19 +352,19 @@ void WindowTest::instrumentChoiceSendsProgramChange() {
     QFETCH(unsigned, packed);
     TestApp t;
     t.mouseDown(12);  // a note sounds while the instrument changes
-    t.capture.clear();
+    t.clearSent();
     QComboBox* list = t.form().Combo1();
     list->setFocus();
     // Choose by keyboard as a user would: Home, then Down to the entry.
     QTest::keyClick(list, Qt::Key_Home);
-    t.capture.clear();
+    t.clearSent();
     if (entry == 0) {
         QTest::keyClick(list, Qt::Key_Down);
-        t.capture.clear();
+        t.clearSent();
         QTest::keyClick(list, Qt::Key_Home);
     } else {
         for (int i = 0; i < entry; ++i) {
-            t.capture.clear();
+            t.clearSent();
             QTest::keyClick(list, Qt::Key_Down);
         }
     }
@@ -370,7 +394,7 @@ void WindowTest::focusRouting() {
     QWidget* first = f.Command1(0);
     // Right after start-up a key button has the focus: Z plays without a click.
     QCOMPARE(QApplication::focusWidget(), first);
-    t.capture.clear();
+    t.clearSent();
     t.pressKey(Qt::Key_Z);
     t.releaseKey(Qt::Key_Z);
     QCOMPARE(t.sent(), (std::vector<std::uint32_t>{on(60), off(60)}));
@@ -378,7 +402,7 @@ void WindowTest::focusRouting() {
     // Check3 and Combo1 keep the focus; the computer keys are silent there.
     t.click(f.Check3());
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.Check3()));
-    t.capture.clear();
+    t.clearSent();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z);
     QVERIFY(t.sent().empty());
 
@@ -428,7 +452,7 @@ void WindowTest::keepOnTopKeepsPlaceAndSize() {
 
 void WindowTest::noDeviceRunsSilently() {
     TestApp t(false);
-    QCOMPARE(t.capture.opens, 0);
+    QCOMPARE(t.capture.opens(), 0);
     QVERIFY(t.form().isVisible());
     QVERIFY(!QApplication::activeModalWidget());
     t.pressKey(Qt::Key_Z);
@@ -449,17 +473,17 @@ void WindowTest::closeEndsTheSoundingNotes() {
     t.pressKey(Qt::Key_X);
     t.mouseDown(12);  // middle C once more, by the mouse
     QCOMPARE(t.sent(), (std::vector<std::uint32_t>{0xC0u, on(60), on(62), on(60)}));
-    t.capture.clear();
-    QVERIFY(t.capture.isOpen);
-    std::vector<bool> openWhenSent;
-    t.capture.onSend = [&](std::uint32_t) { openWhenSent.push_back(t.capture.isOpen); };
+    t.clearSent();
+    QVERIFY(t.capture.isOpen());
+    std::vector<bool> openWhenSent;  // written on the mapper's thread, read after its close
+    t.capture.setOnSend([&](std::uint32_t) { openWhenSent.push_back(t.capture.isOpen()); });
     QVERIFY(t.form().close());  // the close cannot be refused
     QCOMPARE(t.sent(), (std::vector<std::uint32_t>{off(60), off(62)}));
     QCOMPARE(openWhenSent, (std::vector<bool>{true, true}));
-    QVERIFY(!t.capture.isOpen);
-    QCOMPARE(t.capture.closes, 1);
+    QVERIFY(!t.capture.isOpen());
+    QCOMPARE(t.capture.closes(), 1);
     // Nothing reaches the closed output.
-    t.capture.clear();
+    t.clearSent();
     t.app->midi().NoteOn(60);
     t.app->midi().AllNotesOff();
     QVERIFY(t.sent().empty());
@@ -467,7 +491,7 @@ void WindowTest::closeEndsTheSoundingNotes() {
 
 void WindowTest::allNotesOffSendsEveryNote() {
     TestApp t;
-    t.capture.clear();
+    t.clearSent();
     t.app->midi().AllNotesOff();
     const auto sent = t.sent();
     QCOMPARE(sent.size(), size_t(128));

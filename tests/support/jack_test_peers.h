@@ -18,10 +18,10 @@ namespace tonkelin::test {
 // The process id of the running JACK server of that name, or 0.
 pid_t runningServerPid(const QString& name);
 
-// A JACK server of the test's own: the dummy driver under a name no running server uses (one
-// of a small pool, or the one given), made the default server of this process and of the
-// processes it starts. It is stopped by its process id with SIGTERM, and waited for: jackd2
-// keeps a server's slot (eight per machine) when it is killed.
+// A JACK server of the test's (or the benchmark's) own: the dummy driver at 48 kHz under a
+// name no running server uses (one of a small pool, or the one given), made the default
+// server of this process and of the processes it starts. It is stopped by its process id with
+// SIGTERM, and waited for: jackd2 keeps a server's slot (eight per machine) when it is killed.
 //
 // The dummy driver runs without realtime priority, so on a busy machine the server loses
 // cycles (xruns), and a MIDI message in a lost cycle is gone. A client of the test on the
@@ -29,6 +29,8 @@ pid_t runningServerPid(const QString& name);
 class JackTestServer {
 public:
     explicit JackTestServer(QString name = {});
+    // Periods of that many frames (256 otherwise).
+    explicit JackTestServer(int periodFrames);
     ~JackTestServer();
 
     static bool installed();
@@ -37,6 +39,7 @@ public:
     // Also wakes a server that was stopped by SIGSTOP, so that it can leave.
     void stop();
     const QString& name() const { return m_name; }
+    int periodFrames() const { return m_periodFrames; }
 
     // Xruns the server reported since start().
     int xruns() const { return m_xruns.load(); }
@@ -63,6 +66,7 @@ public:
 private:
     static int onXrun(void* self);
     static int process(jack_nframes_t frames, void* self);
+    bool startOnce(QString* error);
     bool openWatcher();
     void closeWatcher();
     // Waits until the watcher has seen a few more cycles, so that an xrun of the cycles
@@ -71,6 +75,9 @@ private:
 
     std::unique_ptr<QProcess> m_process;
     QString m_name;
+    bool m_fromPool = false;  // the name came from the pool, and another may be taken
+    QString m_log;            // the server's output
+    int m_periodFrames = 256;
     jack_client_t* m_watcher = nullptr;
     std::atomic<int> m_xruns{0};
     // Marks may be set from the thread that opens and closes the MIDI output.
@@ -115,27 +122,35 @@ private:
 // one audio port.
 class JackGraph {
 public:
-    JackGraph();
+    explicit JackGraph(const char* clientName = "tonkelin-test-graph");
     ~JackGraph();
     bool isOpen() const { return m_client != nullptr; }
 
     QStringList ports(const char* namePattern, const char* typePattern, unsigned long flags) const;
     QStringList connections(const QString& port) const;
     bool waitForPort(const QString& port, int timeoutMs = 5000) const;
+    // Connects two ports of other clients; true also when they already are.
+    bool connect(const QString& source, const QString& destination) const;
 
     // Connects `source` to our audio input and returns the peak level heard since the last
     // call of peak() (or since listening began).
     bool listenTo(const QString& source);
     float takePeak();
 
-    // A MIDI input "tonkelin-test-graph:midi_in" that keeps every message, however many
-    // arrive in one cycle (jack_midi_dump keeps at most 127).
+    // A MIDI input "<client>:midi_in" that keeps every message, however many arrive in one
+    // cycle (jack_midi_dump keeps at most 127).
     bool openMidiInput();
     QStringList waitForMidi(int count, int timeoutMs = 5000);
     // MIDI messages received so far, and when the cycle that took the last one began
     // (steady clock, ns).
     std::uint64_t midiCount() const { return m_midiCount.load(); }
     std::int64_t lastMidiArrivalNs() const { return m_lastMidiArrivalNs.load(); }
+    // When the cycle that took the first message since resetFirst() began, on JACK's own
+    // clock (jack_get_time(), µs; 0 before any), and that message's first three bytes, most
+    // significant first.
+    std::uint64_t firstMidiArrivalJackUs() const { return m_firstMidiArrivalJackUs.load(); }
+    std::uint32_t firstMessage() const { return m_firstMessage.load(); }
+    void resetFirst();
 
 private:
     bool activate();
@@ -150,6 +165,8 @@ private:
     std::atomic<float> m_peak{0.0f};
     std::atomic<std::uint64_t> m_midiCount{0};
     std::atomic<std::int64_t> m_lastMidiArrivalNs{0};
+    std::atomic<std::uint64_t> m_firstMidiArrivalJackUs{0};
+    std::atomic<std::uint32_t> m_firstMessage{0};
 };
 
 }  // namespace tonkelin::test

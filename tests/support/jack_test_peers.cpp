@@ -1,4 +1,4 @@
-#include "tests/platform/jack_test_peers.h"
+#include "tests/support/jack_test_peers.h"
 
 #include <jack/midiport.h>
 
@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -78,22 +79,31 @@ pid_t runningServerPid(const QString& name) {
     return 0;
 }
 
-QString freeServerName() {
+std::unique_ptr<QProcess> serverProcess() {
+    auto process = std::make_unique<QProcess>();
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    stopWithParent(*process);
+    return process;
+}
+
+QString freeServerName(const QStringList& refused) {
     // The machine has eight server slots, and a server that died without stopping keeps its
     // slot until a server of the same name starts. Test servers therefore take their names
     // from a small pool, so that a slot left by one is taken back by the next.
     for (int i = 0; i < kServerNamePool; ++i) {
         const QString name = QStringLiteral("tonkelin-test-%1").arg(i);
-        if (runningServerPid(name) == 0) return name;
+        if (!refused.contains(name) && runningServerPid(name) == 0) return name;
     }
     return QStringLiteral("tonkelin-test-%1").arg(QCoreApplication::applicationPid());
 }
 
 JackTestServer::JackTestServer(QString name)
-    : m_process(std::make_unique<QProcess>()),
-      m_name(name.isEmpty() ? freeServerName() : std::move(name)) {
-    m_process->setProcessChannelMode(QProcess::MergedChannels);
-    stopWithParent(*m_process);
+    : m_process(serverProcess()),
+      m_name(name.isEmpty() ? freeServerName({}) : name),
+      m_fromPool(name.isEmpty()) {}
+
+JackTestServer::JackTestServer(int periodFrames) : JackTestServer() {
+    m_periodFrames = periodFrames;
 }
 
 JackTestServer::~JackTestServer() {
@@ -105,15 +115,34 @@ bool JackTestServer::installed() {
 }
 
 bool JackTestServer::start(QString* error) {
+    // A slot whose dead server's process id now belongs to another process counts as taken:
+    // the pool's next name is tried then.
+    QStringList refused;
+    for (;;) {
+        if (startOnce(error)) return true;
+        if (!m_fromPool || !error->contains(QStringLiteral("already active")) ||
+            refused.size() >= kServerNamePool)
+            return false;
+        refused.append(m_name);
+        m_name = freeServerName(refused);
+        m_process = serverProcess();
+    }
+}
+
+bool JackTestServer::startOnce(QString* error) {
     qputenv("JACK_DEFAULT_SERVER", m_name.toUtf8());
+    m_log = QDir::temp().filePath(
+        QStringLiteral("%1-%2.log").arg(m_name).arg(QCoreApplication::applicationPid()));
+    // The server's output goes to a file: a pipe that nobody reads while a test waits fills
+    // up with complaints about dropped cycles on a busy machine, and the server then stops.
+    m_process->setStandardOutputFile(m_log, QIODevice::Truncate);
     // Room for 32 ports keeps the server's shared memory near 40 MB (the default port limit
-    // takes over 100 MB, more than a container's /dev/shm may have). The dummy driver runs
-    // periods of 256 frames at 48 kHz.
+    // takes over 100 MB, more than a container's /dev/shm may have).
     m_process->start(QStringLiteral("jackd"),
                      {QStringLiteral("-n"), m_name, QStringLiteral("--port-max"),
                       QStringLiteral("32"), QStringLiteral("--no-realtime"), QStringLiteral("-d"),
                       QStringLiteral("dummy"), QStringLiteral("-r"), QStringLiteral("48000"),
-                      QStringLiteral("-p"), QStringLiteral("256")});
+                      QStringLiteral("-p"), QString::number(m_periodFrames)});
     if (!m_process->waitForStarted(kStartTimeoutMs)) {
         *error = QStringLiteral("jackd does not start: ") + m_process->errorString();
         return false;
@@ -128,13 +157,16 @@ bool JackTestServer::start(QString* error) {
         if (!ready && m_process->waitForFinished(20)) break;
     }
     if (ready && openWatcher()) return true;
-    *error = QStringLiteral("jackd is not ready after %1 ms (%2): ")
-                 .arg(clock.elapsed())
-                 .arg(m_process->state() == QProcess::NotRunning
-                          ? QStringLiteral("exited with %1").arg(m_process->exitCode())
-                          : QStringLiteral("running")) +
-             QString::fromLocal8Bit(m_process->readAll());
+    const QString state = m_process->state() == QProcess::NotRunning
+                              ? QStringLiteral("exited with %1").arg(m_process->exitCode())
+                              : QStringLiteral("running");
     stop();
+    QFile log(m_log);
+    *error = QStringLiteral("jackd %1 is not ready after %2 ms (%3): ")
+                 .arg(m_name)
+                 .arg(clock.elapsed())
+                 .arg(state) +
+             (log.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(log.readAll()) : QString());
     return false;
 }
 
@@ -145,6 +177,7 @@ void JackTestServer::stop() {
     ::kill(pid, SIGCONT);
     ::kill(pid, SIGTERM);
     if (m_process->waitForFinished(kServerStopTimeoutMs)) {
+        QFile::remove(m_log);
         // A client still open when its server went leaves its semaphore behind.
         QDir shm(QStringLiteral("/dev/shm"));
         for (const QString& file : shm.entryList({QStringLiteral("jack_sem.*_%1_*").arg(m_name)},
@@ -322,9 +355,9 @@ QStringList JackMidiMonitor::waitForMessages(int count, int timeoutMs) {
     return m_messages;
 }
 
-JackGraph::JackGraph() {
+JackGraph::JackGraph(const char* clientName) {
     jack_status_t status{};
-    m_client = jack_client_open("tonkelin-test-graph", JackNoStartServer, &status);
+    m_client = jack_client_open(clientName, JackNoStartServer, &status);
 }
 
 JackGraph::~JackGraph() {
@@ -374,6 +407,13 @@ bool JackGraph::waitForPort(const QString& port, int timeoutMs) const {
     return false;
 }
 
+bool JackGraph::connect(const QString& source, const QString& destination) const {
+    if (m_client == nullptr) return false;
+    const int result =
+        jack_connect(m_client, source.toUtf8().constData(), destination.toUtf8().constData());
+    return result == 0 || result == EEXIST;
+}
+
 bool JackGraph::listenTo(const QString& source) {
     if (m_client == nullptr) return false;
     if (m_input == nullptr) {
@@ -382,6 +422,11 @@ bool JackGraph::listenTo(const QString& source) {
         if (m_input == nullptr || !activate()) return false;
     }
     return jack_connect(m_client, source.toUtf8().constData(), jack_port_name(m_input)) == 0;
+}
+
+void JackGraph::resetFirst() {
+    m_firstMessage.store(0);
+    m_firstMidiArrivalJackUs.store(0);
 }
 
 float JackGraph::takePeak() {
@@ -436,6 +481,13 @@ int JackGraph::process(jack_nframes_t frames, void* self) {
         for (jack_nframes_t i = 0; i < count; ++i) {
             jack_midi_event_t event;
             if (jack_midi_event_get(&event, buffer, i) != 0 || event.size > 3) continue;
+            if (graph->m_firstMidiArrivalJackUs.load() == 0) {
+                std::uint32_t bytes = 0;
+                for (std::size_t b = 0; b < 3; ++b)
+                    bytes = (bytes << 8) | (b < event.size ? event.buffer[b] : 0);
+                graph->m_firstMessage.store(bytes);
+                graph->m_firstMidiArrivalJackUs.store(jack_get_time());
+            }
             char record[4] = {static_cast<char>(event.size), 0, 0, 0};
             for (std::size_t b = 0; b < event.size; ++b) record[1 + b] = char(event.buffer[b]);
             if (jack_ringbuffer_write_space(graph->m_midi) >= 4) {
