@@ -64,13 +64,23 @@ void MapperThread::run(std::shared_ptr<Queue> queue, MidiBackendProvider& provid
     MapperPort port(std::move(backend));
     std::vector<std::uint32_t> batch;
     batch.reserve(kQueueCapacity);
+    // After the destination has gone: when the system may be looked at again.
+    auto nextLook = std::chrono::steady_clock::now();
     for (bool closing = false; !closing;) {
+        // Woken now and then, too: a destination can go while nothing is sent to it.
+        const auto wakeUp =
+            port.lost() ? nextLook : std::chrono::steady_clock::now() + kWatchInterval;
         {
             std::unique_lock lock(queue->mutex);
-            queue->wake.wait(lock, [&] { return !queue->messages.empty() || queue->closing; });
+            queue->wake.wait_until(lock, wakeUp,
+                                   [&] { return !queue->messages.empty() || queue->closing; });
             // Swapped, not copied: neither side allocates while playing.
             batch.swap(queue->messages);
             closing = queue->closing;
+        }
+        if (!closing && port.lost() && std::chrono::steady_clock::now() >= nextLook) {
+            port.takeOver(provider.openMapper());
+            nextLook = std::chrono::steady_clock::now() + kLookInterval;
         }
         for (std::uint32_t packed : batch) port.send(packed);
         batch.clear();
