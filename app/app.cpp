@@ -14,12 +14,6 @@ PlaybackYield& chooseYield(Environment& env, std::unique_ptr<PlaybackYield>& own
     return *own;
 }
 
-std::array<QWidget*, kKeyCount> keysOf(const Form1& form) {
-    std::array<QWidget*, kKeyCount> keys{};
-    for (int i = 0; i < kKeyCount; ++i) keys[i] = form.Command1(i);
-    return keys;
-}
-
 }  // namespace
 
 App::App(Environment env)
@@ -31,7 +25,7 @@ App::App(Environment env)
       m_recorder(m_view, m_midi, env.ticks, chooseYield(env, m_ownYield)),
       m_keyboard(m_view, m_midi, m_recorder),
       m_mouse(m_view, m_midi, m_recorder),
-      m_input(keysOf(*m_form), m_keyboard, m_mouse) {
+      m_input(m_view, m_keyboard, m_mouse) {
     wire();
 }
 

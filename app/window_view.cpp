@@ -1,5 +1,8 @@
 #include "app/window_view.h"
 
+#include <QApplication>
+
+#include "keyboard/piano_keys.h"
 #include "ui/form1.h"
 #include "ui/take_limit_message.h"
 
@@ -34,6 +37,16 @@ void WindowView::DrawNoteHead(int keyIndex) {
 
 void WindowView::RedrawHeldNotes(std::span<const int> keyIndices) {
     m_form.Picture3()->RedrawHeldNotes(keyIndices, check1(), check2());
+}
+
+int WindowView::keyIndexOf(const QObject* receiver) const {
+    for (int i = 0; i < kKeyCount; ++i)
+        if (m_form.Command1(i) == receiver) return i;
+    return -1;
+}
+
+bool WindowView::modalBoxOpen() const {
+    return QApplication::activeModalWidget() != nullptr;
 }
 
 void WindowView::setControlEnabled(TransportControl control, bool enabled) {

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "play/input_view.h"
 #include "play/piano_view.h"
 #include "recorder/transport_view.h"
 
@@ -9,9 +10,9 @@ namespace tonkelin {
 
 class Form1;
 
-// Playing's and the recorder's view of the window: the keys, the toggles, the staff panel
-// and the transport controls of Form1.
-class WindowView final : public PianoView, public TransportView {
+// Playing's, the input router's and the recorder's view of the window: the keys, the
+// toggles, the staff panel and the transport controls of Form1.
+class WindowView final : public PianoView, public InputView, public TransportView {
 public:
     // showLimitMessage replaces the take limit's message box when given.
     WindowView(Form1& form, std::function<void()> showLimitMessage = {});
@@ -22,6 +23,9 @@ public:
     void PaintClef() override;
     void DrawNoteHead(int keyIndex) override;
     void RedrawHeldNotes(std::span<const int> keyIndices) override;
+
+    int keyIndexOf(const QObject* receiver) const override;
+    bool modalBoxOpen() const override;
 
     void setControlEnabled(TransportControl control, bool enabled) override;
     void giveFocusToFirstKey() override;

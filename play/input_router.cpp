@@ -3,19 +3,16 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QWidget>
-#include <algorithm>
 
-#include "platform/input/key_translation.h"
 #include "platform/input/x11_keyboard.h"
 #include "play/handler_arguments.h"
+#include "play/input_view.h"
 #include "play/keyboard_player.h"
 
 namespace tonkelin {
 
-InputRouter::InputRouter(const std::array<QWidget*, kKeyCount>& keys, KeyboardPlayer& keyboard,
-                         MousePlayer& mouse)
-    : m_keys(keys), m_keyboard(keyboard), m_mouse(mouse) {}
+InputRouter::InputRouter(const InputView& view, KeyboardPlayer& keyboard, MousePlayer& mouse)
+    : m_view(view), m_keyboard(keyboard), m_scanCodes(platformScanCodes()), m_mouse(mouse, view) {}
 
 void InputRouter::watch(QGuiApplication& application) {
     // A held key repeats as presses only where the X server allows it; the releases of the
@@ -24,11 +21,6 @@ void InputRouter::watch(QGuiApplication& application) {
     application.installEventFilter(this);
     connect(&application, &QGuiApplication::applicationStateChanged, this,
             &InputRouter::applicationStateChanged);
-}
-
-int InputRouter::keyIndexOf(const QObject* object) const {
-    const auto it = std::find(m_keys.begin(), m_keys.end(), object);
-    return it == m_keys.end() ? -1 : int(it - m_keys.begin());
 }
 
 bool InputRouter::eventFilter(QObject* receiver, QEvent* event) {
@@ -43,15 +35,15 @@ bool InputRouter::eventFilter(QObject* receiver, QEvent* event) {
         case QEvent::MouseButtonRelease:
         case QEvent::MouseMove:
             return m_mouse.filter(receiver, static_cast<QMouseEvent&>(*event),
-                                  receiver->isWidgetType() ? keyIndexOf(receiver) : -1);
+                                  receiver->isWidgetType() ? m_view.keyIndexOf(receiver) : -1);
         default:
             return false;
     }
 }
 
 void InputRouter::keyEvent(QObject* receiver, const QKeyEvent& event) {
-    const int index = keyIndexOf(receiver);
-    std::int16_t code = virtualKeyFromEvent(event);
+    const int index = m_view.keyIndexOf(receiver);
+    std::int16_t code = virtualKeyFromEvent(event, m_scanCodes);
     const std::int16_t shift = shiftFlags(event.modifiers());
     if (event.type() == QEvent::KeyPress) {
         if (index >= 0) m_keyboard.Command1_KeyDown(static_cast<std::int16_t>(index), code, shift);

@@ -1,17 +1,16 @@
 #pragma once
 
 #include <QObject>
-#include <array>
 
+#include "platform/input/key_translation.h"
 #include "play/mouse_hold.h"
-#include "ui/layout.h"
 
 class QGuiApplication;
 class QKeyEvent;
-class QWidget;
 
 namespace tonkelin {
 
+class InputView;
 class KeyboardPlayer;
 class MousePlayer;
 
@@ -26,12 +25,13 @@ class MousePlayer;
 // elsewhere are left alone: only a focused key button plays.
 //
 // Mouse: the buttons go to the key they went down on (MouseHold).
+//
+// The window tells which object is which on-screen key. Key events are translated by the
+// scan codes of the platform the router was made on.
 class InputRouter : public QObject {
     Q_OBJECT
 public:
-    // keys: the on-screen keys Command1(0..47), by index.
-    InputRouter(const std::array<QWidget*, kKeyCount>& keys, KeyboardPlayer& keyboard,
-                MousePlayer& mouse);
+    InputRouter(const InputView& view, KeyboardPlayer& keyboard, MousePlayer& mouse);
 
     // Watches the application's key and mouse events and its activation.
     void watch(QGuiApplication& application);
@@ -40,12 +40,13 @@ protected:
     bool eventFilter(QObject* receiver, QEvent* event) override;
 
 private:
-    int keyIndexOf(const QObject* object) const;
     void keyEvent(QObject* receiver, const QKeyEvent& event);
     void applicationStateChanged(Qt::ApplicationState state);
 
-    std::array<QWidget*, kKeyCount> m_keys;
+    const InputView& m_view;
     KeyboardPlayer& m_keyboard;
+    // What the platform's key events carry, asked once: the platform stays for the run.
+    const ScanCodes m_scanCodes;
     MouseHold m_mouse;
 };
 

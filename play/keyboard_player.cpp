@@ -1,9 +1,9 @@
 #include "play/keyboard_player.h"
 
+#include "keyboard/piano_keys.h"
 #include "midi/midi_output.h"
 #include "play/piano_view.h"
 #include "recorder/recorder.h"
-#include "ui/layout.h"
 
 namespace tonkelin {
 

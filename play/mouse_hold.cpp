@@ -1,9 +1,9 @@
 #include "play/mouse_hold.h"
 
-#include <QApplication>
 #include <QMouseEvent>
 
 #include "play/handler_arguments.h"
+#include "play/input_view.h"
 #include "play/mouse_player.h"
 
 namespace tonkelin {
@@ -15,7 +15,7 @@ constexpr Qt::MouseButton kSlotButtons[] = {Qt::LeftButton, Qt::RightButton, Qt:
 
 }  // namespace
 
-MouseHold::MouseHold(MousePlayer& player) : m_player(player) {
+MouseHold::MouseHold(MousePlayer& player, const InputView& view) : m_player(player), m_view(view) {
     m_holder.fill(kNoKey);
     m_toShow.fill(kNoKey);
 }
@@ -29,7 +29,7 @@ int MouseHold::slot(Qt::MouseButton button) {
 void MouseHold::buttonUp(int s) {
     const int key = m_holder[s];
     m_holder[s] = kNoKey;
-    if (QApplication::activeModalWidget()) {
+    if (m_view.modalBoxOpen()) {
         m_player.releaseNote(key);
         m_toShow[s] = key;
         return;
@@ -58,7 +58,7 @@ bool MouseHold::filter(QObject* receiver, QMouseEvent& mouse, int key) {
     // Other window-level events only tell whether buttons are up; widgets get the rest.
     if (!receiver->isWidgetType() && type != QEvent::MouseMove) return false;
 
-    if (!QApplication::activeModalWidget()) {
+    if (!m_view.modalBoxOpen()) {
         for (int& shown : m_toShow) {
             if (shown == kNoKey) continue;
             const int k = shown;

@@ -7,6 +7,7 @@ class QMouseEvent;
 
 namespace tonkelin {
 
+class InputView;
 class MousePlayer;
 
 // Gives the on-screen keys their mouse presses and releases. A button's release belongs to
@@ -18,7 +19,8 @@ class MousePlayer;
 class MouseHold : public QObject {
     Q_OBJECT
 public:
-    explicit MouseHold(MousePlayer& player);
+    // view tells whether a modal box is open.
+    MouseHold(MousePlayer& player, const InputView& view);
 
     // A mouse event on its way to receiver, which is on-screen key `key`, or no key (-1).
     // True when the event has been played and goes no further.
@@ -32,6 +34,7 @@ private:
     void buttonUp(int slot);
 
     MousePlayer& m_player;
+    const InputView& m_view;
     std::array<int, kButtons> m_holder;
     // Keys whose release came while a box was open, still to be shown released.
     std::array<int, kButtons> m_toShow;

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "ui/layout.h"
+#include "keyboard/piano_keys.h"
 
 namespace tonkelin {
 

@@ -16,8 +16,8 @@ namespace {
 constexpr int kFrameWatchMs = 3000;
 constexpr int kFrameWatchIntervalMs = 20;
 
-QImage picture(const char* name) {
-    return QImage(QStringLiteral(":/tonkelin/%1.png").arg(QLatin1String(name)));
+Artwork picture(const char* name) {
+    return Artwork::load(QString::fromLatin1(name));
 }
 
 }  // namespace
@@ -43,7 +43,7 @@ Form1::Form1(QWidget* parent)
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       m_spriteSheet(loadSpriteSheet()) {
     setWindowTitle(kWindowCaption);
-    setWindowIcon(QIcon(QPixmap::fromImage(picture("icon"))));
+    setWindowIcon(QIcon(QStringLiteral(":/tonkelin/icon.png")));
     setFixedSize(kClientWidth, kClientHeight);
 
     m_picture3 = new StaffView(m_spriteSheet, this);

@@ -48,8 +48,8 @@ public:
     QComboBox* Combo1() const { return m_combo1; }
     KeyboardPanel* Picture1() const { return m_picture1; }
     StaffView* Picture3() const { return m_picture3; }
-    // The sprite sheet; the hidden picture box that holds it is never shown.
-    const QImage& Picture2() const { return m_spriteSheet; }
+    // The sprite sheet at 1x; the hidden picture box that holds it is never shown.
+    const QImage& Picture2() const { return m_spriteSheet.at1x(); }
 
     // Controls in the order of the Tab key.
     QList<QWidget*> tabOrder() const;
@@ -72,7 +72,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QImage m_spriteSheet;
+    Artwork m_spriteSheet;
     StaffView* m_picture3;
     KeyboardPanel* m_picture1;
     std::array<KeyButton*, 48> m_keys{};

@@ -26,8 +26,10 @@ QImage disabledVersion(const QImage& picture) {
 
 }  // namespace
 
-PictureButton::PictureButton(const QImage& picture, bool checkable, QWidget* parent)
-    : QPushButton(parent), m_picture(picture), m_disabledPicture(disabledVersion(picture)) {
+PictureButton::PictureButton(const Artwork& picture, bool checkable, QWidget* parent)
+    : QPushButton(parent),
+      m_picture(picture),
+      m_disabledPicture(disabledVersion(picture.at1x()), disabledVersion(picture.at2x())) {
     setCheckable(checkable);
     setFocusPolicy(Qt::StrongFocus);
 }
@@ -42,10 +44,11 @@ void PictureButton::paintEvent(QPaintEvent*) {
 
     const QRect face = rect().adjusted(2, 2, -2, -2);
     p.setClipRect(face);
-    const QImage& picture = isEnabled() ? m_picture : m_disabledPicture;
-    QPoint origin((width() - picture.width()) / 2, (height() - picture.height()) / 2);
+    const Artwork& picture = isEnabled() ? m_picture : m_disabledPicture;
+    const QSize size = picture.at1x().size();
+    QPoint origin((width() - size.width()) / 2, (height() - size.height()) / 2);
     if (isDown() || isChecked()) origin += QPoint(1, 1);
-    p.drawImage(origin, picture);
+    picture.draw(p, origin);
     if (hasFocus()) {
         p.setClipping(false);
         p.setPen(QPen(Qt::black, 1, Qt::DotLine));

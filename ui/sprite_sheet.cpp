@@ -2,8 +2,8 @@
 
 namespace tonkelin {
 
-QImage loadSpriteSheet() {
-    return QImage(QStringLiteral(":/tonkelin/sprites.png")).convertToFormat(QImage::Format_RGB32);
+Artwork loadSpriteSheet() {
+    return Artwork::load(u"sprites");
 }
 
 }  // namespace tonkelin

@@ -8,8 +8,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
-#include <utility>
 
 namespace tonkelin {
 
@@ -57,13 +55,40 @@ constexpr std::array<Pitch, 12> kPitchTable = {{
     {{18, kPlainRow}, {18, kPlainRow}},  // B
 }};
 
+// The clef panel at (panelLeft, 0) of a sheet drawn at `scale`, as a backing image.
+QImage clefPanel(const QImage& sheet, int scale, int panelLeft) {
+    QImage panel = sheet.copy(panelLeft * scale, 0, kPanelWidth * scale, kPanelHeight * scale);
+    panel.setDevicePixelRatio(scale);
+    return panel;
+}
+
+// ANDs the sprite at sheet row spriteRow onto the panel with its top at panel row `top`, both
+// drawn at `scale`; rows outside the panel are cut off.
+void andSprite(QImage& panel, const QImage& sheet, int scale, int spriteRow, int top) {
+    const int firstRow = std::max(0, -top * scale);
+    const int lastRow = std::min(kSpriteHeight, kPanelHeight - top) * scale;
+    for (int row = firstRow; row < lastRow; ++row) {
+        const auto* source =
+            reinterpret_cast<const QRgb*>(sheet.constScanLine(spriteRow * scale + row)) +
+            kSpriteColumn * scale;
+        auto* target =
+            reinterpret_cast<QRgb*>(panel.scanLine(top * scale + row)) + kSpriteLeft * scale;
+        for (int column = 0; column < kSpriteWidth * scale; ++column)
+            target[column] &= source[column];
+    }
+}
+
 }  // namespace
 
-StaffView::StaffView(QImage spriteSheet, QWidget* parent)
+StaffView::StaffView(const Artwork& spriteSheet, QWidget* parent)
     : QWidget(parent),
-      m_sheet(std::move(spriteSheet).convertToFormat(QImage::Format_RGB32)),
-      m_image(kPanelWidth, kPanelHeight, QImage::Format_RGB32) {
+      m_sheet(spriteSheet.at1x().convertToFormat(QImage::Format_RGB32)),
+      m_sheet2x(spriteSheet.at2x().convertToFormat(QImage::Format_RGB32)),
+      m_image(kPanelWidth, kPanelHeight, QImage::Format_RGB32),
+      m_image2x(kPanelWidth * 2, kPanelHeight * 2, QImage::Format_RGB32) {
     m_image.fill(Qt::white);
+    m_image2x.fill(Qt::white);
+    m_image2x.setDevicePixelRatio(2.0);
     setFixedSize(kPanelWidth, kPanelHeight);
     setFocusPolicy(Qt::ClickFocus);
     // paintEvent covers every pixel, so Qt need not erase first.
@@ -71,7 +96,8 @@ StaffView::StaffView(QImage spriteSheet, QWidget* parent)
 }
 
 void StaffView::PaintClef(int check1) {
-    m_image = m_sheet.copy(kPanelWidth * check1, 0, kPanelWidth, kPanelHeight);
+    m_image = clefPanel(m_sheet, 1, kPanelWidth * check1);
+    m_image2x = clefPanel(m_sheet2x, 2, kPanelWidth * check1);
     m_clef = check1;
     m_shownNotes.clear();
     describe();
@@ -88,15 +114,8 @@ void StaffView::DrawNoteHead(int keyIndex, int check1, int check2) {
 
     // An AND copy: white sprite pixels leave the panel alone, black ones turn it black. The
     // highest keys in the bass clef reach above the panel and are cut off there.
-    const int firstRow = std::max(0, -top);
-    const int lastRow = std::min(kSpriteHeight, kPanelHeight - top);
-    for (int row = firstRow; row < lastRow; ++row) {
-        const auto* source =
-            reinterpret_cast<const QRgb*>(m_sheet.constScanLine(placement.spriteRow + row)) +
-            kSpriteColumn;
-        auto* target = reinterpret_cast<QRgb*>(m_image.scanLine(top + row)) + kSpriteLeft;
-        for (int column = 0; column < kSpriteWidth; ++column) target[column] &= source[column];
-    }
+    andSprite(m_image, m_sheet, 1, placement.spriteRow, top);
+    andSprite(m_image2x, m_sheet2x, 2, placement.spriteRow, top);
     const int note = noteOfKey(keyIndex, check1);
     if (std::find(m_shownNotes.begin(), m_shownNotes.end(), note) == m_shownNotes.end()) {
         m_shownNotes.insert(std::upper_bound(m_shownNotes.begin(), m_shownNotes.end(), note), note);
@@ -120,19 +139,10 @@ void StaffView::describe() {
 
 void StaffView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    // On a high-density screen the panel grows by whole device pixels per image pixel, so its
-    // lines stay sharp; any fractional remainder is left in the panel's white.
-    const qreal ratio = painter.device()->devicePixelRatioF();
-    const int step = std::max(1, static_cast<int>(std::floor(ratio + 0.001)));
-    if (step == 1 && ratio == 1.0) {
-        painter.drawImage(0, 0, m_image);
-        return;
-    }
-    painter.fillRect(rect(), Qt::white);
-    QImage scaled =
-        m_image.scaled(m_image.size() * step, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    scaled.setDevicePixelRatio(ratio);
-    painter.drawImage(0, 0, scaled);
+    // A scaled 2x image may leave a fraction of a device pixel at the edge: the panel's white.
+    if (!qFuzzyCompare(painter.device()->devicePixelRatioF(), 1.0))
+        painter.fillRect(rect(), Qt::white);
+    Artwork::draw(painter, QPoint(0, 0), m_image, m_image2x);
 }
 
 void StaffView::focusInEvent(QFocusEvent* event) {

@@ -1,5 +1,8 @@
 // Draws all of Tonkelin's artwork (sprite sheet, window icon, button pictures) and writes it as
-// 24-bit RGB PNG files into the directory given as the only argument.
+// 24-bit RGB PNG files into the directory given as the only argument. The sprite sheet and the
+// button pictures are drawn twice: at 1x, and at 2x for high-density screens as "name@2x.png",
+// where Qt finds them. The 2x drawings are the same shapes drawn again on the finer grid, not
+// the 1x pixels doubled.
 //
 // The glyphs are calligraphic strokes: a smooth curve through hand-placed points, each with its
 // own pen width, stamped as discs on an 8 x 8 supersampled grid. The coverage of each pixel
@@ -14,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -45,19 +49,27 @@ struct Box {
     int bottom;  // inclusive
 };
 
-// Supersampled ink coverage of one glyph, confined to a box of pixels.
+// A box given in 1x pixels, as it covers the pixels of a drawing at `scale`.
+Box scaled(Box box, int scale) {
+    return Box{box.left * scale, box.top * scale, (box.right + 1) * scale - 1,
+               (box.bottom + 1) * scale - 1};
+}
+
+// Supersampled ink coverage of one glyph, confined to a box of pixels. The glyph is drawn in
+// 1x coordinates onto a drawing of `scale` pixels per 1x pixel; the box is in its pixels.
 class Coverage {
 public:
-    explicit Coverage(Box box)
+    explicit Coverage(Box box, int scale = 1)
         : m_box(box),
+          m_scale(scale),
           m_width((box.right - box.left + 1) * kSuper),
           m_height((box.bottom - box.top + 1) * kSuper),
           m_cells(static_cast<size_t>(m_width * m_height), 0) {}
 
     void disc(double cx, double cy, double radius) {
-        const double sx = (cx - m_box.left) * kSuper;
-        const double sy = (cy - m_box.top) * kSuper;
-        const double sr = radius * kSuper;
+        const double sx = (cx * m_scale - m_box.left) * kSuper;
+        const double sy = (cy * m_scale - m_box.top) * kSuper;
+        const double sr = radius * m_scale * kSuper;
         const int y0 = std::max(0, static_cast<int>(std::floor(sy - sr)));
         const int y1 = std::min(m_height - 1, static_cast<int>(std::ceil(sy + sr)));
         const int x0 = std::max(0, static_cast<int>(std::floor(sx - sr)));
@@ -79,7 +91,7 @@ public:
         for (int i = 0; i + 1 < int(points.size()); ++i) {
             const PenPoint p0 = at(i - 1), p1 = at(i), p2 = at(i + 1), p3 = at(i + 2);
             const double length = std::hypot(p2.x - p1.x, p2.y - p1.y);
-            const int steps = std::max(8, static_cast<int>(length * kSuper * 2));
+            const int steps = std::max(8, static_cast<int>(length * m_scale * kSuper * 2));
             for (int s = 0; s <= steps; ++s) {
                 const double t = double(s) / steps;
                 const auto spline = [t](double a, double b, double c, double d) {
@@ -113,6 +125,7 @@ public:
 
 private:
     Box m_box;
+    int m_scale;
     int m_width;
     int m_height;
     std::vector<unsigned char> m_cells;
@@ -135,6 +148,12 @@ void inkOver(QImage& image, const Coverage& glyph, int dx = 0) {
 void fillRect(QImage& image, int left, int top, int right, int bottom, QRgb colour) {
     for (int y = top; y <= bottom; ++y)
         for (int x = left; x <= right; ++x) image.setPixel(x, y, colour);
+}
+
+// fillRect with the corners in 1x pixels, on a drawing of `scale` pixels per 1x pixel.
+void fillCells(QImage& image, int scale, int left, int top, int right, int bottom, QRgb colour) {
+    const Box box = scaled(Box{left, top, right, bottom}, scale);
+    fillRect(image, box.left, box.top, box.right, box.bottom, colour);
 }
 
 // Pixel art given as text rows; 'X' is drawn in the colour, anything else is left alone.
@@ -200,69 +219,141 @@ void drawBassClef(Coverage& g, double sx, double sy, double dx, double dy, doubl
 }
 
 // ---- Sprite sheet ---------------------------------------------------------------------------
+// Measures in 1x pixels; a drawing at 2x has every measure doubled.
 
 constexpr int kSheetWidth = 116;
 constexpr int kSheetHeight = 93;
 constexpr int kPanelWidth = 52;
 constexpr int kSpriteLeft = 104;
+constexpr int kSpriteHeight = 7;
 constexpr int kStaffRows[] = {34, 40, 46, 52, 58};
 constexpr int kGuideRows[] = {4, 10, 16, 22, 28, 64, 70, 76, 82, 88};
 
-void drawBarePanel(QImage& sheet, int left) {
+void drawBarePanel(QImage& sheet, int left, int scale) {
     const int right = left + kPanelWidth - 1;
-    fillRect(sheet, left, 0, left, kSheetHeight - 1, kBlack);
-    fillRect(sheet, right, 0, right, kSheetHeight - 1, kBlack);
-    fillRect(sheet, left, 0, right, 0, kBlack);
-    fillRect(sheet, left, kSheetHeight - 1, right, kSheetHeight - 1, kBlack);
-    for (int row : kStaffRows) fillRect(sheet, left + 4, row, left + 47, row, kBlack);
-    for (int row : kGuideRows) fillRect(sheet, left + 29, row, left + 47, row, kLightGrey);
+    fillCells(sheet, scale, left, 0, left, kSheetHeight - 1, kBlack);
+    fillCells(sheet, scale, right, 0, right, kSheetHeight - 1, kBlack);
+    fillCells(sheet, scale, left, 0, right, 0, kBlack);
+    fillCells(sheet, scale, left, kSheetHeight - 1, right, kSheetHeight - 1, kBlack);
+    for (int row : kStaffRows) fillCells(sheet, scale, left + 4, row, left + 47, row, kBlack);
+    for (int row : kGuideRows) fillCells(sheet, scale, left + 29, row, left + 47, row, kLightGrey);
 }
 
+// A note sprite's three parts, as pixel art for one density.
+struct NoteArt {
+    std::vector<const char*> head;
+    std::vector<const char*> sharp;
+    std::vector<const char*> flat;
+};
+
 // Note sprites, 12 x 7: sign in columns 0..4, a white gap in column 5, the head in 6..11.
-const std::vector<const char*> kHead = {
-    "............",  //
-    "........XXX.",  //
-    ".......XXXXX",  //
-    "......XXXXXX",  //
-    "......XXXXX.",  //
-    ".......XXX..",  //
-    "............",
-};
-const std::vector<const char*> kSharp = {
-    ".X.X.",  //
-    ".X.X.",  //
-    "XXXXX",  //
-    ".X.X.",  //
-    "XXXXX",  //
-    ".X.X.",  //
-    ".X.X.",
-};
-const std::vector<const char*> kFlat = {
-    "X...",  //
-    "X...",  //
-    "XXX.",  //
-    "X..X",  //
-    "X..X",  //
-    "X.X.",  //
-    "XX..",
+const NoteArt kNotes1x = {
+    {
+        "............",  //
+        "........XXX.",  //
+        ".......XXXXX",  //
+        "......XXXXXX",  //
+        "......XXXXX.",  //
+        ".......XXX..",  //
+        "............",
+    },
+    {
+        ".X.X.",  //
+        ".X.X.",  //
+        "XXXXX",  //
+        ".X.X.",  //
+        "XXXXX",  //
+        ".X.X.",  //
+        ".X.X.",
+    },
+    {
+        "X...",  //
+        "X...",  //
+        "XXX.",  //
+        "X..X",  //
+        "X..X",  //
+        "X.X.",  //
+        "XX..",
+    },
 };
 
-QImage makeSpriteSheet() {
-    QImage sheet = canvas(kSheetWidth, kSheetHeight, kWhite);
-    drawBarePanel(sheet, 0);
-    drawBarePanel(sheet, kPanelWidth);
+// The same at 2x, 24 x 14: sign in columns 0..9, a white gap in 10..11, the head in 12..23.
+// They stay pure black and white like the 1x sprites: the staff draws them with an AND, and
+// the AND of a grey edge with the guides' grey or a clef's grey is no blend of the two but a
+// bit pattern, often far darker than either (128 AND 127 is 0, black). The 2x staff is
+// smoothed only where it is scaled for a screen of another density, after the sprites are in.
+const NoteArt kNotes2x = {
+    {
+        "........................",  //
+        "........................",  //
+        ".................XXXXX..",  //
+        "...............XXXXXXXX.",  //
+        "..............XXXXXXXXXX",  //
+        ".............XXXXXXXXXXX",  //
+        "............XXXXXXXXXXXX",  //
+        "............XXXXXXXXXXXX",  //
+        "............XXXXXXXXXXX.",  //
+        "............XXXXXXXXXX..",  //
+        ".............XXXXXXXX...",  //
+        "..............XXXXX.....",  //
+        "........................",  //
+        "........................",
+    },
+    {
+        // Two upright strokes and two thick bars rising to the right.
+        "......XX..",  //
+        "..XX..XX..",  //
+        "..XX..XX..",  //
+        "..XX..XX..",  //
+        "..XX.XXXXX",  //
+        "XXXXXXXXXX",  //
+        "XXXXX.XX..",  //
+        "..XX..XX..",  //
+        "..XX..XX..",  //
+        "..XX.XXXXX",  //
+        "XXXXXXXXXX",  //
+        "XXXXX.XX..",  //
+        "..XX..XX..",  //
+        "..XX......",
+    },
+    {
+        "XX......",  //
+        "XX......",  //
+        "XX......",  //
+        "XX......",  //
+        "XX......",  //
+        "XX.XXX..",  //
+        "XXXXXXX.",  //
+        "XXX...XX",  //
+        "XX....XX",  //
+        "XX....XX",  //
+        "XX...XX.",  //
+        "XX..XX..",  //
+        "XX.XX...",  //
+        "XXXX....",
+    },
+};
 
-    Coverage treble(Box{7, 26, 22, 69});
+QImage makeSpriteSheet(int scale) {
+    QImage sheet = canvas(kSheetWidth * scale, kSheetHeight * scale, kWhite);
+    drawBarePanel(sheet, 0, scale);
+    drawBarePanel(sheet, kPanelWidth, scale);
+
+    Coverage treble(scaled(Box{7, 26, 22, 69}, scale), scale);
     drawTrebleClef(treble);
     inkOver(sheet, treble);
 
-    Coverage bass(Box{9, 35, 24, 57});
+    Coverage bass(scaled(Box{9, 35, 24, 57}, scale), scale);
     drawBassClef(bass, 1.0, 1.0, 0.0, 0.0, 1.0);
-    inkOver(sheet, bass, kPanelWidth);
+    inkOver(sheet, bass, kPanelWidth * scale);
 
-    for (int top : {0, 7, 14}) stamp(sheet, kSpriteLeft, top, kHead, kBlack);
-    stamp(sheet, kSpriteLeft, 7, kSharp, kBlack);
-    stamp(sheet, kSpriteLeft, 14, kFlat, kBlack);
+    const NoteArt& notes = scale == 1 ? kNotes1x : kNotes2x;
+    const int left = kSpriteLeft * scale;
+    const int height = kSpriteHeight * scale;
+    for (int sprite = 0; sprite < 3; ++sprite)
+        stamp(sheet, left, sprite * height, notes.head, kBlack);
+    stamp(sheet, left, height, notes.sharp, kBlack);
+    stamp(sheet, left, 2 * height, notes.flat, kBlack);
     return sheet;
 }
 
@@ -293,62 +384,67 @@ QImage makeIcon() {
 }
 
 // ---- Button pictures (30 x 30 on the button face grey) --------------------------------------
+// Measures in 1x pixels, as for the sprite sheet.
 
 constexpr int kButtonSize = 30;
 
-QImage makeRecord() {
-    QImage image = canvas(kButtonSize, kButtonSize, kLightGrey);
+QImage makeRecord(int scale) {
+    QImage image = canvas(kButtonSize * scale, kButtonSize * scale, kLightGrey);
     // 16 pixels across, centred on the corner between columns 13/14 and rows 14/15.
-    const double cx = 14.0, cy = 15.0;
-    for (int y = 7; y <= 22; ++y) {
-        for (int x = 6; x <= 21; ++x) {
+    const double cx = 14.0 * scale, cy = 15.0 * scale;
+    for (int y = 7 * scale; y < 23 * scale; ++y) {
+        for (int x = 6 * scale; x < 22 * scale; ++x) {
             const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
-            if (d <= 8.0) image.setPixel(x, y, d > 6.6 ? kDarkRed : kRed);
+            if (d <= 8.0 * scale) image.setPixel(x, y, d > 6.6 * scale ? kDarkRed : kRed);
         }
     }
     return image;
 }
 
-QImage makeStop() {
-    QImage image = canvas(kButtonSize, kButtonSize, kLightGrey);
-    fillRect(image, 8, 9, 19, 20, kDarkGreen);
-    fillRect(image, 10, 11, 17, 18, kGreen);
+QImage makeStop(int scale) {
+    QImage image = canvas(kButtonSize * scale, kButtonSize * scale, kLightGrey);
+    fillCells(image, scale, 8, 9, 19, 20, kDarkGreen);
+    fillCells(image, scale, 10, 11, 17, 18, kGreen);
     return image;
 }
 
-QImage makePlay() {
-    QImage image = canvas(kButtonSize, kButtonSize, kLightGrey);
+QImage makePlay(int scale) {
+    QImage image = canvas(kButtonSize * scale, kButtonSize * scale, kLightGrey);
     // The triangle (9, 6), (9, 24), (20.5, 15); a pixel belongs to it when its centre does.
-    const auto inside = [](int x, int y) {
-        if (y < 6 || y > 23 || x < 9) return false;
-        const double reach = 9.0 + 11.5 * (1.0 - std::abs(y + 0.5 - 15.0) / 9.0);
+    const auto inside = [scale](int x, int y) {
+        if (y < 6 * scale || y >= 24 * scale || x < 9 * scale) return false;
+        const double reach =
+            9.0 * scale + 11.5 * scale * (1.0 - std::abs(y + 0.5 - 15.0 * scale) / (9.0 * scale));
         return x + 0.5 <= reach;
     };
-    for (int y = 6; y <= 23; ++y) {
-        for (int x = 9; inside(x, y); ++x) {
-            const bool edge =
-                !inside(x - 1, y) || !inside(x + 1, y) || !inside(x, y - 1) || !inside(x, y + 1);
-            image.setPixel(x, y, edge ? kNavy : kBlue);
-        }
-    }
+    // The edge is one 1x pixel wide: scale pixels of the drawing.
+    const auto onEdge = [&](int x, int y) {
+        for (int d = 1; d <= scale; ++d)
+            if (!inside(x - d, y) || !inside(x + d, y) || !inside(x, y - d) || !inside(x, y + d))
+                return true;
+        return false;
+    };
+    for (int y = 6 * scale; y < 24 * scale; ++y)
+        for (int x = 9 * scale; inside(x, y); ++x)
+            image.setPixel(x, y, onEdge(x, y) ? kNavy : kBlue);
     return image;
 }
 
-QImage makeBassClefButton() {
-    QImage image = canvas(kButtonSize, kButtonSize, kLightGrey);
+QImage makeBassClefButton(int scale) {
+    QImage image = canvas(kButtonSize * scale, kButtonSize * scale, kLightGrey);
     // The panel's clef (columns 9..24, rows 35..57) fitted to columns 7..22 and rows 6..24,
     // a little wider than its height alone would make it.
     const double sy = 19.0 / 23.0;
     const double sx = 0.93;
-    Coverage glyph(Box{7, 6, 22, 24});
+    Coverage glyph(scaled(Box{7, 6, 22, 24}, scale), scale);
     drawBassClef(glyph, sx, sy, 7.0 - 9.0 * sx + (16.0 - 16.0 * sx) / 2, 6.0 - 35.0 * sy, 1.3);
     inkOver(image, glyph);
     return image;
 }
 
-QImage makeFlatButton() {
-    QImage image = canvas(kButtonSize, kButtonSize, kLightGrey);
-    Coverage glyph(Box{11, 6, 18, 22});
+QImage makeFlatButton(int scale) {
+    QImage image = canvas(kButtonSize * scale, kButtonSize * scale, kLightGrey);
+    Coverage glyph(scaled(Box{11, 6, 18, 22}, scale), scale);
     glyph.stroke({{12.1, 6.4, 1.9}, {12.1, 14.0, 1.9}, {12.1, 22.4, 1.9}});
     glyph.stroke({
         {12.3, 16.4, 1.3},
@@ -363,22 +459,22 @@ QImage makeFlatButton() {
     return image;
 }
 
-QImage makeOnTop() {
-    QImage image = canvas(kButtonSize, kButtonSize, kLightGrey);
+QImage makeOnTop(int scale) {
+    QImage image = canvas(kButtonSize * scale, kButtonSize * scale, kLightGrey);
     // Shadow two pixels below and to the right of the window.
-    fillRect(image, 6, 11, 23, 21, kShadowGrey);
+    fillCells(image, scale, 6, 11, 23, 21, kShadowGrey);
     // Window: black outline in columns 4..21 and rows 9..19, title bar, and a keyboard of four
     // white keys with a separator after each; black keys on all separators but the third.
-    fillRect(image, 4, 9, 21, 19, kBlack);
-    fillRect(image, 5, 10, 20, 12, kBlue);
-    fillRect(image, 5, 14, 20, 18, kWhite);
-    for (int x = 8; x <= 20; x += 4) fillRect(image, x, 14, x, 18, kBlack);
-    for (int x : {8, 12, 20}) fillRect(image, x - 1, 14, std::min(x + 1, 20), 16, kBlack);
+    fillCells(image, scale, 4, 9, 21, 19, kBlack);
+    fillCells(image, scale, 5, 10, 20, 12, kBlue);
+    fillCells(image, scale, 5, 14, 20, 18, kWhite);
+    for (int x = 8; x <= 20; x += 4) fillCells(image, scale, x, 14, x, 18, kBlack);
+    for (int x : {8, 12, 20}) fillCells(image, scale, x - 1, 14, std::min(x + 1, 20), 16, kBlack);
     return image;
 }
 
-bool save(const QImage& image, const QDir& dir, const char* name) {
-    const QString path = dir.filePath(QString::fromLatin1(name));
+bool save(const QImage& image, const QDir& dir, const QString& name) {
+    const QString path = dir.filePath(name);
     if (image.save(path, "PNG")) return true;
     std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
     return false;
@@ -392,13 +488,20 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QDir dir(QString::fromLocal8Bit(argv[1]));
-    bool ok = save(makeSpriteSheet(), dir, "sprites.png");
-    ok = save(makeIcon(), dir, "icon.png") && ok;
-    ok = save(makeRecord(), dir, "record.png") && ok;
-    ok = save(makeStop(), dir, "stop.png") && ok;
-    ok = save(makePlay(), dir, "play.png") && ok;
-    ok = save(makeBassClefButton(), dir, "bass_clef.png") && ok;
-    ok = save(makeFlatButton(), dir, "flat.png") && ok;
-    ok = save(makeOnTop(), dir, "on_top.png") && ok;
+    bool ok = save(makeIcon(), dir, QStringLiteral("icon.png"));
+    using Drawing = QImage (*)(int scale);
+    const std::pair<const char*, Drawing> drawings[] = {
+        {"sprites", makeSpriteSheet},
+        {"record", makeRecord},
+        {"stop", makeStop},
+        {"play", makePlay},
+        {"bass_clef", makeBassClefButton},
+        {"flat", makeFlatButton},
+        {"on_top", makeOnTop},
+    };
+    for (const auto& [name, draw] : drawings) {
+        ok = save(draw(1), dir, QStringLiteral("%1.png").arg(QLatin1String(name))) && ok;
+        ok = save(draw(2), dir, QStringLiteral("%1@2x.png").arg(QLatin1String(name))) && ok;
+    }
     return ok ? 0 : 1;
 }

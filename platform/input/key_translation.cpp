@@ -127,8 +127,4 @@ std::int16_t virtualKeyFromEvent(const QKeyEvent& event, ScanCodes scanCodes) {
     return virtualKeyFromQtKey(event.key(), event.modifiers().testFlag(Qt::KeypadModifier));
 }
 
-std::int16_t virtualKeyFromEvent(const QKeyEvent& event) {
-    return virtualKeyFromEvent(event, platformScanCodes());
-}
-
 }  // namespace tonkelin

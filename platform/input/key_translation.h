@@ -59,7 +59,8 @@ enum class ScanCodes {
     Xkb,   // XKB keycodes (X11, XWayland, Wayland)
 };
 
-// The kind of scan code of the platform the application runs on.
+// The kind of scan code of the platform the application runs on. The platform stays for the
+// whole run: ask once, not for every event.
 ScanCodes platformScanCodes();
 
 // The virtual-key code of the key at an XKB keycode, or 0 for a keycode not in the table.
@@ -72,6 +73,5 @@ std::int16_t virtualKeyFromQtKey(int qtKey, bool keypad);
 // when the event carries a scan code of a known kind and the place is in the table, else by
 // its Qt key. Shift and Caps Lock make no difference.
 std::int16_t virtualKeyFromEvent(const QKeyEvent& event, ScanCodes scanCodes);
-std::int16_t virtualKeyFromEvent(const QKeyEvent& event);
 
 }  // namespace tonkelin

@@ -2,7 +2,7 @@
 # Starts the real program on its own X server and plays it as a user would, with real X
 # events from xdotool, reading the screen's pixels: key colours while pressed and after
 # release, the staff's lines and a head at its row, and the button pictures. Run with a
-# device pixel ratio of 1 or 2; at 2 every program pixel must be a crisp 2x2 block.
+# device pixel ratio of 1 or 2; at 2 each pixel read must be a whole 2x2 block of one colour.
 set -euo pipefail
 program=$1
 scale=${2:-1}

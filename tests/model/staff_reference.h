@@ -7,7 +7,8 @@
 namespace tonkelin::model {
 
 // The staff panel as the model expects it, drawn by the model's own code from the sprite
-// sheet: the clef panel, with the sprite of every expected head ANDed onto it.
+// sheet: the clef panel, with the sprite of every expected head ANDed onto it. Where a head
+// stands comes from the model's own table of the staff's places for each note, by clef.
 class StaffReference {
 public:
     StaffReference();

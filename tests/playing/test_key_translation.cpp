@@ -253,7 +253,7 @@ void KeyTranslationTest::offscreenPlatformHasNoScanCodes() {
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("offscreen"));
     QCOMPARE(platformScanCodes(), ScanCodes::None);
     const QKeyEvent event = keyEvent(Qt::Key_Semicolon, 47);
-    QCOMPARE(virtualKeyFromEvent(event), VK_OEM_1);
+    QCOMPARE(virtualKeyFromEvent(event, platformScanCodes()), VK_OEM_1);
 }
 
 QTEST_MAIN(KeyTranslationTest)

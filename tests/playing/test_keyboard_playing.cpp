@@ -60,27 +60,39 @@ void KeyboardPlayingTest::keyTable_data() {
     struct Row {
         const char* name;
         int qtKey;
+        int screenKey;
+        int note;      // with Check1 up
+        int bassNote;  // with Check1 down: an octave lower
         QColor ownColour;
     };
     // Qt keys of a US layout without scan codes, as the offscreen platform sends them; the
     // equals key gives the code of the key right of L.
     const Row rows[] = {
-        {"Z", Qt::Key_Z, kWhite},           {"S", Qt::Key_S, kBlack},
-        {"X", Qt::Key_X, kWhite},           {"D", Qt::Key_D, kBlack},
-        {"C", Qt::Key_C, kWhite},           {"V", Qt::Key_V, kWhite},
-        {"G", Qt::Key_G, kBlack},           {"B", Qt::Key_B, kWhite},
-        {"H", Qt::Key_H, kBlack},           {"N", Qt::Key_N, kWhite},
-        {"J", Qt::Key_J, kBlack},           {"M", Qt::Key_M, kWhite},
-        {"comma", Qt::Key_Comma, kWhite},   {"L", Qt::Key_L, kBlack},
-        {"period", Qt::Key_Period, kWhite}, {"equals (187)", Qt::Key_Equal, kBlack},
-        {"slash", Qt::Key_Slash, kWhite},
+        {"Z", Qt::Key_Z, 12, 60, 48, kWhite},
+        {"S", Qt::Key_S, 13, 61, 49, kBlack},
+        {"X", Qt::Key_X, 14, 62, 50, kWhite},
+        {"D", Qt::Key_D, 15, 63, 51, kBlack},
+        {"C", Qt::Key_C, 16, 64, 52, kWhite},
+        {"V", Qt::Key_V, 17, 65, 53, kWhite},
+        {"G", Qt::Key_G, 18, 66, 54, kBlack},
+        {"B", Qt::Key_B, 19, 67, 55, kWhite},
+        {"H", Qt::Key_H, 20, 68, 56, kBlack},
+        {"N", Qt::Key_N, 21, 69, 57, kWhite},
+        {"J", Qt::Key_J, 22, 70, 58, kBlack},
+        {"M", Qt::Key_M, 23, 71, 59, kWhite},
+        {"comma", Qt::Key_Comma, 24, 72, 60, kWhite},
+        {"L", Qt::Key_L, 25, 73, 61, kBlack},
+        {"period", Qt::Key_Period, 26, 74, 62, kWhite},
+        {"equals (187)", Qt::Key_Equal, 27, 75, 63, kBlack},
+        {"slash", Qt::Key_Slash, 28, 76, 64, kWhite},
     };
     for (int check1 = 0; check1 <= 1; ++check1) {
-        for (int i = 0; i < 17; ++i) {
-            const int position = i + 1;
-            QTest::addRow("%s, Check1 %s", rows[i].name, check1 ? "down" : "up")
-                << rows[i].qtKey << check1 << position << 59 + position - 12 * check1
-                << position + 11 << rows[i].ownColour;
+        int position = 0;
+        for (const Row& row : rows) {
+            ++position;  // the rows are in the order of the held-key record
+            QTest::addRow("%s, Check1 %s", row.name, check1 ? "down" : "up")
+                << row.qtKey << check1 << position << (check1 == 0 ? row.note : row.bassNote)
+                << row.screenKey << row.ownColour;
         }
     }
 }

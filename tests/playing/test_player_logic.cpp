@@ -57,18 +57,22 @@ void PlayerLogicTest::computerKey_data() {
     struct Row {
         int code;
         int screenKey;
+        int note;      // with Check1 up
+        int bassNote;  // with Check1 down: an octave lower
         const char* own;
     };
-    const Row rows[] = {{90, 12, "white"},  {83, 13, "black"}, {88, 14, "white"},
-                        {68, 15, "black"},  {67, 16, "white"}, {86, 17, "white"},
-                        {71, 18, "black"},  {66, 19, "white"}, {72, 20, "black"},
-                        {78, 21, "white"},  {74, 22, "black"}, {77, 23, "white"},
-                        {188, 24, "white"}, {76, 25, "black"}, {190, 26, "white"},
-                        {187, 27, "black"}, {191, 28, "white"}};
+    const Row rows[] = {
+        {90, 12, 60, 48, "white"},  {83, 13, 61, 49, "black"},  {88, 14, 62, 50, "white"},
+        {68, 15, 63, 51, "black"},  {67, 16, 64, 52, "white"},  {86, 17, 65, 53, "white"},
+        {71, 18, 66, 54, "black"},  {66, 19, 67, 55, "white"},  {72, 20, 68, 56, "black"},
+        {78, 21, 69, 57, "white"},  {74, 22, 70, 58, "black"},  {77, 23, 71, 59, "white"},
+        {188, 24, 72, 60, "white"}, {76, 25, 73, 61, "black"},  {190, 26, 74, 62, "white"},
+        {187, 27, 75, 63, "black"}, {191, 28, 76, 64, "white"},
+    };
     for (int check1 = 0; check1 <= 1; ++check1)
         for (const Row& row : rows)
             QTest::addRow("code %d, Check1 %d", row.code, check1)
-                << row.code << check1 << row.screenKey << row.screenKey + 48 - 12 * check1
+                << row.code << check1 << row.screenKey << (check1 == 0 ? row.note : row.bassNote)
                 << QString::fromLatin1(row.own);
 }
 

@@ -1,24 +1,24 @@
-// The playback wait on the real clock: the event loop's yield with the steady tick count.
-// With nothing else to wake the event loop, waiting for a line that is due later ends at the
-// due tick by the wait's own doing, soon after it, and the wait sleeps instead of spinning.
-// A window event that comes during the wait ends it at once.
+// Playback on the real clock: the whole program on the steady tick count and the event
+// loop's own yield, recorded and played with real key events and real clicks. Each line goes
+// out in take order and not before its time, the waits end by themselves without spinning,
+// and a click on Stop during a wait ends the playback at once.
 #include <time.h>
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 
-#include "recorder/playback_yield.h"
+#include "tests/support/test_app.h"
 
 using namespace tonkelin;
+using namespace tonkelin::test;
 
 namespace {
 
-// Far past any due time of the tests: only this timer could end a wait that never wakes by
-// itself, so such a wait overshoots by this much instead of hanging the test.
-constexpr int kRescueMs = 6000;
-// How late the playback may see its line on a busy machine.
-constexpr int kLateLimitMs = 1000;
+// A wait that never wakes by itself is ended by this timer instead of hanging the test; it
+// fires only long after every line of the takes here is due.
+constexpr int kRescueMs = 5000;
+// How late a line may go out on a busy machine.
+constexpr std::uint32_t kLateLimitMs = 1000;
 
 // Processor time of this thread, in milliseconds.
 double threadCpuMs() {
@@ -27,78 +27,138 @@ double threadCpuMs() {
     return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
 }
 
-std::int32_t ticksPast(std::uint32_t due, TickSource& ticks) {
-    return static_cast<std::int32_t>(ticks.GetTickCount() - due);
-}
+// The program as main() builds it, on a capturing sink and a fake window manager: the steady
+// tick count, and the event loop's yield since the environment names none.
+struct SteadyApp {
+    SteadyApp() {
+        app.Form_Load();
+        QApplication::setActiveWindow(&app.form());
+        if (!QTest::qWaitForWindowExposed(&app.form())) qFatal("the window was never shown");
+    }
+    Form1& form() { return app.form(); }
+    Recorder& recorder() { return app.recorder(); }
+    std::uint32_t now() { return ticks.GetTickCount(); }
+
+    // Real key events to the key button that has the focus.
+    void press(Qt::Key key) { QTest::keyPress(QApplication::focusWidget(), key); }
+    void release(Qt::Key key) { QTest::keyRelease(QApplication::focusWidget(), key); }
+    void click(QWidget* button) {
+        QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+    }
+    // Lets the window run until the tick count is `ms` past `from`.
+    void runUntil(std::uint32_t from, std::uint32_t ms) {
+        QVERIFY(QTest::qWaitFor([&] { return now() - from >= ms; }, int(ms) + 60000));
+    }
+
+    SteadyTickSource ticks;
+    MidiCapture capture{&ticks};
+    FakeWindowPlacement placement;
+    App app{Environment{capture, ticks, placement}};
+};
 
 }  // namespace
 
 class PlaybackWaitTest : public QObject {
     Q_OBJECT
 private slots:
-    void wakesByItselfAtTheDueTick_data();
-    void wakesByItselfAtTheDueTick();
-    void aWindowEventEndsTheWaitAtOnce();
+    void linesGoOutAtTheirTimes();
+    void stopClickEndsThePlaybackAtOnce();
 };
 
-void PlaybackWaitTest::wakesByItselfAtTheDueTick_data() {
-    QTest::addColumn<int>("dueInMs");
-    QTest::newRow("due in 3 ms") << 3;
-    QTest::newRow("due in 40 ms") << 40;
-    QTest::newRow("due in 400 ms") << 400;
-}
+void PlaybackWaitTest::linesGoOutAtTheirTimes() {
+    SteadyApp t;
+    Form1& f = t.form();
+    Recorder& r = t.recorder();
+    // Silence before the first note; a release and the next press at one moment.
+    t.click(f.Command2(0));
+    const std::uint32_t recorded = r.recStartTick;
+    t.runUntil(recorded, 200);
+    t.press(Qt::Key_Z);
+    t.runUntil(recorded, 500);
+    t.release(Qt::Key_Z);
+    t.press(Qt::Key_X);
+    t.runUntil(recorded, 800);
+    t.release(Qt::Key_X);
+    t.click(f.Command2(1));
+    const QStringList take = r.take().lines();
+    QCOMPARE(take.size(), 4);
 
-void PlaybackWaitTest::wakesByItselfAtTheDueTick() {
-    QFETCH(int, dueInMs);
-    SteadyTickSource ticks;
-    EventLoopYield yield(ticks);
-    bool rescued = false;
+    int rescues = 0;
     QTimer rescue;
-    rescue.setSingleShot(true);
-    connect(&rescue, &QTimer::timeout, [&] { rescued = true; });
-    rescue.start(dueInMs + kRescueMs);
-
-    // The playback's own loop: poll the tick count and yield while the line is not due.
-    const std::uint32_t due = ticks.GetTickCount() + std::uint32_t(dueInMs);
+    connect(&rescue, &QTimer::timeout, [&] { ++rescues; });
+    rescue.start(int(parseTakeLine(take.back()).time) + kRescueMs);
+    t.capture.clear();
     const double cpuBefore = threadCpuMs();
     QElapsedTimer wall;
     wall.start();
-    int calls = 0;
-    while (ticksPast(due, ticks) < 0) {
-        yield.yieldUntil(due);
-        ++calls;
-    }
-    const std::int32_t late = ticksPast(due, ticks);
+    t.click(f.Command2(2));
     const double cpuMs = threadCpuMs() - cpuBefore;
     const qint64 wallMs = wall.elapsed();
 
-    QVERIFY2(!rescued, "the wait did not wake by itself");
-    QVERIFY2(late <= kLateLimitMs, qPrintable(QStringLiteral("%1 ms late").arg(late)));
-    // A sleeping wait takes a few calls and next to no processor time; a spinning one keeps a
-    // core busy for the whole wait.
-    QVERIFY2(calls <= 50, qPrintable(QStringLiteral("%1 calls").arg(calls)));
+    QVERIFY2(rescues == 0, "a wait did not end by itself at its line's time");
+    const std::vector<std::uint32_t> lines = {on(60), off(60), on(62), off(62)};
+    std::vector<std::uint32_t> expected = lines;
+    for (std::uint32_t m : allNotesOff()) expected.push_back(m);
+    QCOMPARE(t.capture.packed(), expected);
+    for (int i = 0; i < take.size(); ++i) {
+        const std::uint32_t due = parseTakeLine(take[i]).time;
+        const std::uint32_t sentAt = t.capture.messages[size_t(i)].tick - r.recStartTick;
+        QVERIFY2(sentAt >= due && sentAt <= due + kLateLimitMs,
+                 qPrintable(QStringLiteral("line %1, due at %2 ms, went out at %3 ms")
+                                .arg(take[i])
+                                .arg(due)
+                                .arg(sentAt)));
+    }
+    // A sleeping wait takes next to no processor time; a spinning one keeps a core busy.
     QVERIFY2(cpuMs <= 10 + wallMs / 4.0,
              qPrintable(QStringLiteral("%1 ms of processor time in %2 ms").arg(cpuMs).arg(wallMs)));
+    QCOMPARE(r.recMode, Recorder::kIdle);
+    QVERIFY(f.Command2(2)->isEnabled());
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.Command1(0)));
 }
 
-void PlaybackWaitTest::aWindowEventEndsTheWaitAtOnce() {
-    SteadyTickSource ticks;
-    EventLoopYield yield(ticks);
-    constexpr int kEventInMs = 50;
-    bool ran = false;
-    QTimer event;
-    event.setSingleShot(true);
-    connect(&event, &QTimer::timeout, [&] { ran = true; });
-    event.start(kEventInMs);
-    QElapsedTimer wall;
-    wall.start();
+// The click on Stop is handled inside the wait for the release, long before that is due: the
+// release is dropped and the playback ends then, with the stop's note-offs and the closing
+// ones.
+void PlaybackWaitTest::stopClickEndsThePlaybackAtOnce() {
+    SteadyApp t;
+    Form1& f = t.form();
+    Recorder& r = t.recorder();
+    constexpr std::uint32_t kReleaseMs = 2000;
+    constexpr int kStopMs = 100;
+    t.click(f.Command2(0));
+    const std::uint32_t recorded = r.recStartTick;
+    t.press(Qt::Key_Z);
+    t.runUntil(recorded, kReleaseMs);
+    t.release(Qt::Key_Z);
+    t.click(f.Command2(1));
+    QCOMPARE(r.take().count(), 2);
+    const std::uint32_t releaseDue = parseTakeLine(r.take().line(1)).time;
+    QVERIFY(releaseDue >= kReleaseMs);
 
-    yield.yieldUntil(ticks.GetTickCount() + 5000);
-    QVERIFY(ran);
-    // Back with the playback long before the line is due: a stop handled here is seen now.
-    QVERIFY2(wall.elapsed() <= kEventInMs + kLateLimitMs,
-             qPrintable(QStringLiteral("returned after %1 ms").arg(wall.elapsed())));
+    bool stopped = false;
+    QTimer stop;
+    stop.setSingleShot(true);
+    connect(&stop, &QTimer::timeout, [&] {
+        QCOMPARE(r.recMode, Recorder::kPlaying);
+        stopped = true;
+        t.click(f.Command2(1));
+    });
+    stop.start(kStopMs);
+    t.capture.clear();
+    t.click(f.Command2(2));
+    const std::uint32_t endedAt = t.now() - r.recStartTick;
+
+    QVERIFY(stopped);
+    QVERIFY2(endedAt < releaseDue,
+             qPrintable(QStringLiteral("the playback ended %1 ms after its start").arg(endedAt)));
+    std::vector<std::uint32_t> expected = {on(60)};
+    for (int i = 0; i < 2; ++i)
+        for (std::uint32_t m : allNotesOff()) expected.push_back(m);
+    QCOMPARE(t.capture.packed(), expected);
+    QCOMPARE(r.recMode, Recorder::kIdle);
+    QVERIFY(f.Command2(2)->isEnabled());
 }
 
-QTEST_GUILESS_MAIN(PlaybackWaitTest)
+QTEST_MAIN(PlaybackWaitTest)
 #include "test_playback_wait.moc"

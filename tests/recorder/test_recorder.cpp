@@ -7,6 +7,7 @@
 #include "recorder/take.h"
 #include "tests/recorder/recorder_test_util.h"
 #include "tests/support/message_box_closer.h"
+#include "ui/sprite_sheet.h"
 
 using namespace tonkelin;
 using namespace tonkelin::test;
@@ -275,7 +276,7 @@ void RecorderTest::takeLimit() {
 
     // The key-down handler went on to draw the held Z after the box closed (the mouse-up
     // inside the box had left the bare clef): middle C alone.
-    StaffView reference(f.Picture2());
+    StaffView reference(loadSpriteSheet());
     reference.PaintClef(0);
     reference.DrawNoteHead(12, 0, 0);
     QCOMPARE(f.Picture3()->image(), reference.image());

@@ -61,6 +61,12 @@ private slots:
         QTest::newRow("bass clef") << "bass_clef.png" << QSize(30, 30);
         QTest::newRow("flat") << "flat.png" << QSize(30, 30);
         QTest::newRow("always on top") << "on_top.png" << QSize(30, 30);
+        // The same drawn at 2x, for high-density screens.
+        QTest::newRow("sprite sheet at 2x") << "sprites@2x.png" << QSize(232, 186);
+        for (const char* name : {"record", "stop", "play", "bass_clef", "flat", "on_top"}) {
+            const QString file = QStringLiteral("%1@2x.png").arg(QLatin1String(name));
+            QTest::newRow(qPrintable(file)) << file << QSize(60, 60);
+        }
     }
     void everyPictureLoadsOpaque() {
         QFETCH(QString, name);
@@ -73,30 +79,58 @@ private slots:
 
     // Each shape fills exactly its stated columns and rows on the button-face grey, in its
     // stated colours; the ground shows everywhere else, so a 27-pixel button cuts no shape.
+    // At 2x the box is the 1x box with every pixel doubled, in the same colours.
     void buttonShapeFillsItsBox_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QRect>("box");
         QTest::addColumn<QList<QRgb>>("colours");  // empty: black and greys only
-        QTest::newRow("record: red disc")
-            << "record.png" << QRect(QPoint(6, 7), QPoint(21, 22)) << QList<QRgb>{kRed, kDarkRed};
-        QTest::newRow("stop: green square")
-            << "stop.png" << QRect(QPoint(8, 9), QPoint(19, 20)) << QList<QRgb>{kGreen, kDarkGreen};
-        QTest::newRow("play: blue triangle")
-            << "play.png" << QRect(QPoint(9, 6), QPoint(19, 23)) << QList<QRgb>{kBlue, kNavy};
-        QTest::newRow("bass clef")
-            << "bass_clef.png" << QRect(QPoint(7, 6), QPoint(22, 24)) << QList<QRgb>{};
-        QTest::newRow("flat") << "flat.png" << QRect(QPoint(11, 6), QPoint(18, 22))
-                              << QList<QRgb>{};
-        QTest::newRow("always on top") << "on_top.png" << QRect(QPoint(4, 9), QPoint(23, 21))
-                                       << QList<QRgb>{kBlack, kBlue, kWhite, kShadow};
+        struct Shape {
+            const char* row;
+            const char* name;
+            QRect box;
+            QList<QRgb> colours;
+        };
+        const Shape shapes[] = {
+            {"record: red disc", "record", QRect(QPoint(6, 7), QPoint(21, 22)), {kRed, kDarkRed}},
+            {"stop: green square",
+             "stop",
+             QRect(QPoint(8, 9), QPoint(19, 20)),
+             {kGreen, kDarkGreen}},
+            {"play: blue triangle", "play", QRect(QPoint(9, 6), QPoint(19, 23)), {kBlue, kNavy}},
+            {"bass clef", "bass_clef", QRect(QPoint(7, 6), QPoint(22, 24)), {}},
+            {"flat", "flat", QRect(QPoint(11, 6), QPoint(18, 22)), {}},
+            {"always on top",
+             "on_top",
+             QRect(QPoint(4, 9), QPoint(23, 21)),
+             {kBlack, kBlue, kWhite, kShadow}},
+        };
+        for (const Shape& shape : shapes) {
+            QTest::newRow(shape.row) << QStringLiteral("%1.png").arg(QLatin1String(shape.name))
+                                     << shape.box << shape.colours;
+            QTest::newRow(qPrintable(QStringLiteral("%1 at 2x").arg(QLatin1String(shape.row))))
+                << QStringLiteral("%1@2x.png").arg(QLatin1String(shape.name))
+                << QRect(shape.box.topLeft() * 2, shape.box.size() * 2) << shape.colours;
+        }
     }
     void buttonShapeFillsItsBox() {
         QFETCH(QString, name);
         QFETCH(QRect, box);
         QFETCH(QList<QRgb>, colours);
         const QImage image = picture(name);
-        QCOMPARE(shapeBounds(image, kFace), box);
-        QVERIFY(QRect(4, 6, 20, 19).contains(box));
+        const int scale = image.width() / 30;
+        const QRect bounds = shapeBounds(image, kFace);
+        if (scale == 1) {
+            QCOMPARE(bounds, box);
+        } else {
+            // Drawn anew at 2x, a glyph's thin end may stop one pixel, half a 1x pixel, short.
+            QVERIFY2(box.contains(bounds) && bounds.contains(box.adjusted(1, 1, -1, -1)),
+                     qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                    .arg(bounds.x())
+                                    .arg(bounds.y())
+                                    .arg(bounds.width())
+                                    .arg(bounds.height())));
+        }
+        QVERIFY(QRect(QPoint(4, 6) * scale, QSize(20, 19) * scale).contains(box));
         std::set<QRgb> used = coloursOf(image);
         used.erase(kFace);
         if (colours.isEmpty()) {

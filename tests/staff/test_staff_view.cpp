@@ -3,9 +3,11 @@
 
 #include <QSignalSpy>
 #include <QtTest>
+#include <utility>
 #include <vector>
 
 #include "tests/support/image_diff.h"
+#include "tests/support/staff_drawing.h"
 #include "ui/sprite_sheet.h"
 #include "ui/staff_view.h"
 
@@ -29,13 +31,29 @@ constexpr Span kHeadRows[5] = {{8, 10}, {7, 11}, {6, 11}, {6, 10}, {7, 9}};
 
 enum Sprite { Plain = 0, Sharp = 7, Flat = 14 };
 
+const tonkelin::Artwork& spriteSheet() {
+    static const tonkelin::Artwork artwork = tonkelin::loadSpriteSheet();
+    return artwork;
+}
+
 const QImage& sheet() {
-    static const QImage image = tonkelin::loadSpriteSheet();
-    return image;
+    return spriteSheet().at1x();
 }
 
 QImage clefPanel(int check1) {
     return sheet().copy(52 * check1, 0, 52, 93);
+}
+
+// The 1x pixel (x, y) of the sheet drawn at `scale`: its colour when its block of scale x scale
+// pixels is all of one colour, otherwise kMixed.
+constexpr QRgb kMixed = qRgb(1, 2, 3);
+QRgb cell(int scale, int x, int y) {
+    const QImage& drawing = scale == 1 ? sheet() : spriteSheet().at2x();
+    const QRgb colour = drawing.pixel(x * scale, y * scale);
+    for (int dy = 0; dy < scale; ++dy)
+        for (int dx = 0; dx < scale; ++dx)
+            if (drawing.pixel(x * scale + dx, y * scale + dy) != colour) return kMixed;
+    return colour;
 }
 
 // A clef panel without its glyph: frame, staff lines, guides and white.
@@ -51,14 +69,7 @@ QRgb barePanelPixel(int x, int y) {
 // The panel after ANDing the sheet's 12 x 7 sprite at sheet row spriteRow onto it at (32, y),
 // cut to the panel.
 QImage withSprite(QImage panel, int spriteRow, int y) {
-    for (int row = 0; row < 7; ++row) {
-        if (y + row < 0 || y + row > 92) continue;
-        for (int col = 0; col < 12; ++col) {
-            const QRgb ink = sheet().pixel(104 + col, spriteRow + row);
-            panel.setPixel(32 + col, y + row, panel.pixel(32 + col, y + row) & ink);
-        }
-    }
-    return panel;
+    return tonkelin::test::withSprite(std::move(panel), sheet(), 1, spriteRow, y);
 }
 
 std::vector<int> keys(const QList<int>& indices) {
@@ -76,54 +87,72 @@ private slots:
     void sheetIsLoadedFromTheResources() {
         QCOMPARE(sheet().size(), QSize(116, 93));
         QCOMPARE(sheet().format(), QImage::Format_RGB32);
+        QCOMPARE(spriteSheet().at2x().size(), QSize(232, 186));
+        QCOMPARE(spriteSheet().at2x().format(), QImage::Format_RGB32);
+        QCOMPARE(spriteSheet().at2x().devicePixelRatio(), 2.0);
     }
 
+    // The sheet's geometry holds at 2x with every 1x pixel a block of 2 x 2.
     void clefPanelsHaveFrameStaffAndGuides_data() {
+        QTest::addColumn<int>("scale");
         QTest::addColumn<int>("left");
-        QTest::newRow("treble panel") << 0;
-        QTest::newRow("bass panel") << 52;
+        QTest::newRow("treble panel") << 1 << 0;
+        QTest::newRow("bass panel") << 1 << 52;
+        QTest::newRow("treble panel at 2x") << 2 << 0;
+        QTest::newRow("bass panel at 2x") << 2 << 52;
     }
     void clefPanelsHaveFrameStaffAndGuides() {
+        QFETCH(int, scale);
         QFETCH(int, left);
+        const auto at = [scale](int x, int y) { return cell(scale, x, y); };
         for (int y = 0; y <= 92; ++y) {
-            QCOMPARE(sheet().pixel(left, y), kBlack);
-            QCOMPARE(sheet().pixel(left + 51, y), kBlack);
+            QCOMPARE(at(left, y), kBlack);
+            QCOMPARE(at(left + 51, y), kBlack);
         }
         for (int x = left; x <= left + 51; ++x) {
-            QCOMPARE(sheet().pixel(x, 0), kBlack);
-            QCOMPARE(sheet().pixel(x, 92), kBlack);
+            QCOMPARE(at(x, 0), kBlack);
+            QCOMPARE(at(x, 92), kBlack);
         }
         for (int row : kStaffRows) {
-            for (int x = 4; x <= 47; ++x) QCOMPARE(sheet().pixel(left + x, row), kBlack);
-            QCOMPARE(sheet().pixel(left + 3, row), kWhite);
-            QCOMPARE(sheet().pixel(left + 48, row), kWhite);
+            for (int x = 4; x <= 47; ++x) QCOMPARE(at(left + x, row), kBlack);
+            QCOMPARE(at(left + 3, row), kWhite);
+            QCOMPARE(at(left + 48, row), kWhite);
         }
         for (int row : kGuideRows) {
-            for (int x = 29; x <= 47; ++x) QCOMPARE(sheet().pixel(left + x, row), kGuideGrey);
-            QCOMPARE(sheet().pixel(left + 28, row), kWhite);
-            QCOMPARE(sheet().pixel(left + 48, row), kWhite);
+            for (int x = 29; x <= 47; ++x) QCOMPARE(at(left + x, row), kGuideGrey);
+            QCOMPARE(at(left + 28, row), kWhite);
+            QCOMPARE(at(left + 48, row), kWhite);
         }
     }
 
     // Outside its stated box a clef panel is exactly frame, staff, guides and white; inside,
-    // the glyph is black with grey edges, only darkens, and reaches all four sides of the box.
+    // the glyph is black with grey edges, only darkens, and reaches all four sides of the box
+    // (at 2x, drawn anew, to within one of its pixels).
     void clefGlyphFillsItsBox_data() {
+        QTest::addColumn<int>("scale");
         QTest::addColumn<int>("left");
         QTest::addColumn<QRect>("box");
-        QTest::newRow("treble clef") << 0 << QRect(QPoint(7, 26), QPoint(22, 69));
-        QTest::newRow("bass clef") << 52 << QRect(QPoint(9, 35), QPoint(24, 57));
+        for (int scale : {1, 2}) {
+            const char* suffix = scale == 1 ? "" : " at 2x";
+            QTest::addRow("treble clef%s", suffix)
+                << scale << 0 << QRect(QPoint(7, 26), QPoint(22, 69));
+            QTest::addRow("bass clef%s", suffix)
+                << scale << 52 << QRect(QPoint(9, 35), QPoint(24, 57));
+        }
     }
     void clefGlyphFillsItsBox() {
+        QFETCH(int, scale);
         QFETCH(int, left);
         QFETCH(QRect, box);
+        const QImage& drawing = scale == 1 ? sheet() : spriteSheet().at2x();
         QRect inked;
         bool hasBlack = false;
         bool hasGrey = false;
-        for (int y = 0; y <= 92; ++y) {
-            for (int x = 0; x <= 51; ++x) {
-                const QRgb bare = barePanelPixel(x, y);
-                const QRgb actual = sheet().pixel(left + x, y);
-                if (!box.contains(x, y)) {
+        for (int y = 0; y < 93 * scale; ++y) {
+            for (int x = 0; x < 52 * scale; ++x) {
+                const QRgb bare = barePanelPixel(x / scale, y / scale);
+                const QRgb actual = drawing.pixel(left * scale + x, y);
+                if (!box.contains(x / scale, y / scale)) {
                     QVERIFY2(actual == bare, qPrintable(QStringLiteral("(%1, %2)").arg(x).arg(y)));
                     continue;
                 }
@@ -136,7 +165,11 @@ private slots:
                 hasGrey = hasGrey || actual != kBlack;
             }
         }
-        QCOMPARE(inked, box);
+        const QRect drawnBox(box.topLeft() * scale, box.size() * scale);
+        if (scale == 1)
+            QCOMPARE(inked, drawnBox);
+        else
+            QVERIFY(drawnBox.contains(inked) && inked.contains(drawnBox.adjusted(1, 1, -1, -1)));
         QVERIFY(hasBlack);
         QVERIFY(hasGrey);
     }
@@ -157,36 +190,55 @@ private slots:
         QCOMPARE(sheet().pixel(52 + 23, 41), kWhite);
     }
 
+    // Pure black and white at both densities, so that the AND only ever adds ink. The head
+    // is the same in all three sprites: at 1x the stated oval, at 2x within its doubled box.
     void noteSpritesArePureBlackAndWhite_data() {
+        QTest::addColumn<int>("scale");
         QTest::addColumn<int>("top");
         QTest::addColumn<int>("signWidth");
-        QTest::newRow("plain head") << 0 << 0;
-        QTest::newRow("sharp") << 7 << 5;
-        QTest::newRow("flat") << 14 << 4;
+        for (int scale : {1, 2}) {
+            const char* suffix = scale == 1 ? "" : " at 2x";
+            QTest::addRow("plain head%s", suffix) << scale << 0 << 0;
+            QTest::addRow("sharp%s", suffix) << scale << 7 << 5;
+            QTest::addRow("flat%s", suffix) << scale << 14 << 4;
+        }
     }
     void noteSpritesArePureBlackAndWhite() {
+        QFETCH(int, scale);
         QFETCH(int, top);
         QFETCH(int, signWidth);
+        const QImage& drawing = scale == 1 ? sheet() : spriteSheet().at2x();
+        const auto sprite = [&](int spriteTop, int col, int row) {
+            return drawing.pixel(104 * scale + col, spriteTop * scale + row);
+        };
         QRect sign;
-        for (int row = 0; row < 7; ++row) {
-            for (int col = 0; col < 12; ++col) {
-                const QRgb pixel = sheet().pixel(104 + col, top + row);
+        QRect head;
+        for (int row = 0; row < 7 * scale; ++row) {
+            for (int col = 0; col < 12 * scale; ++col) {
+                const QRgb pixel = sprite(top, col, row);
                 QVERIFY(pixel == kBlack || pixel == kWhite);
-                if (col <= 5) {
+                if (col < 6 * scale) {
                     if (pixel == kBlack) sign |= QRect(col, row, 1, 1);
                     continue;
                 }
+                QCOMPARE(pixel, sprite(0, col, row));
+                if (pixel == kBlack) head |= QRect(col, row, 1, 1);
+                if (scale > 1) continue;
                 const bool inHead = row >= 1 && row <= 5 && col >= kHeadRows[row - 1].first &&
                                     col <= kHeadRows[row - 1].last;
                 QCOMPARE(pixel, inHead ? kBlack : kWhite);
             }
         }
-        QCOMPARE(sign, signWidth == 0 ? QRect() : QRect(0, 0, signWidth, 7));
+        QCOMPARE(head, QRect(QPoint(6, 1) * scale, QSize(6, 5) * scale));
+        QCOMPARE(sign, signWidth == 0 ? QRect() : QRect(0, 0, signWidth * scale, 7 * scale));
     }
 
     void restOfTheSpriteColumnIsWhite() {
         for (int y = 21; y <= 92; ++y)
             for (int x = 104; x <= 115; ++x) QCOMPARE(sheet().pixel(x, y), kWhite);
+        const QImage& at2x = spriteSheet().at2x();
+        for (int y = 42; y < 186; ++y)
+            for (int x = 208; x < 232; ++x) QCOMPARE(at2x.pixel(x, y), kWhite);
     }
 
     // ---- Where a head lands ----
@@ -212,7 +264,7 @@ private slots:
         QFETCH(int, check2);
         QFETCH(int, y);
         QFETCH(int, sprite);
-        StaffView view(sheet());
+        StaffView view(spriteSheet());
         view.PaintClef(check1);
         const QImage before = view.image();
         view.DrawNoteHead(keyIndex, check1, check2);
@@ -274,7 +326,7 @@ private slots:
         QFETCH(int, check2);
         QFETCH(int, y);
         QFETCH(int, sprite);
-        StaffView view(sheet());
+        StaffView view(spriteSheet());
         view.PaintClef(0);
         view.DrawNoteHead(keyIndex, 0, check2);
         COMPARE_IMAGES(view.image(), withSprite(clefPanel(0), sprite, y));
@@ -323,7 +375,7 @@ private slots:
         QFETCH(int, y);
         QFETCH(int, sprite);
         QFETCH(bool, unchanged);
-        StaffView view(sheet());
+        StaffView view(spriteSheet());
         view.PaintClef(check1);
         view.DrawNoteHead(keyIndex, check1, check2);
         COMPARE_IMAGES(view.image(), withSprite(clefPanel(check1), sprite, y));
@@ -337,7 +389,7 @@ private slots:
     }
 
     void chordHeadsShareOneColumnAndOverlap() {
-        StaffView view(sheet());
+        StaffView view(spriteSheet());
         view.PaintClef(0);
         // C, D and E above middle C: one letter step (3 pixels) apart.
         view.RedrawHeldNotes(keys({12, 14, 16}), 0, 0);
@@ -367,7 +419,7 @@ private slots:
         QFETCH(QList<int>, held);
         QFETCH(int, sprite);
         QFETCH(int, y);
-        StaffView view(sheet());
+        StaffView view(spriteSheet());
         view.PaintClef(0);
         view.RedrawHeldNotes(keys(held), 0, check2);
         COMPARE_IMAGES(view.image(), withSprite(clefPanel(0), sprite, y));
@@ -388,7 +440,7 @@ private slots:
     void headsNeverEraseWhatIsBelow() {
         QFETCH(int, check1);
         QFETCH(int, check2);
-        StaffView view(sheet());
+        StaffView view(spriteSheet());
         view.PaintClef(check1);
         for (int key = 0; key < 48; ++key) view.DrawNoteHead(key, check1, check2);
         const QImage panel = clefPanel(check1);
@@ -409,7 +461,7 @@ private slots:
     }
 
     void middleCOnItsGuideKeepsTheGuideBesideTheHead() {
-        StaffView view(sheet());
+        StaffView view(spriteSheet());
         view.PaintClef(0);
         view.DrawNoteHead(12, 0, 0);
         QCOMPARE(view.image().pixel(37, 64), kGuideGrey);
@@ -419,14 +471,14 @@ private slots:
     }
 
     void cutHeadLeavesTheFrameBlack() {
-        StaffView view(sheet());
+        StaffView view(spriteSheet());
         view.PaintClef(1);
         view.DrawNoteHead(40, 1, 0);
         for (int x = 0; x <= 51; ++x) QCOMPARE(view.image().pixel(x, 0), kBlack);
     }
 
     void drawingAHeadTwiceChangesNothing() {
-        StaffView view(sheet());
+        StaffView view(spriteSheet());
         view.PaintClef(0);
         view.DrawNoteHead(13, 0, 0);
         const QImage once = view.image();
@@ -452,11 +504,11 @@ private slots:
         QFETCH(QList<int>, held);
         QFETCH(int, check1);
         QFETCH(int, check2);
-        StaffView view(sheet());
+        StaffView view(spriteSheet());
         view.PaintClef(check1);
         view.RedrawHeldNotes(keys(held), check1, check2);
 
-        StaffView expected(sheet());
+        StaffView expected(spriteSheet());
         expected.PaintClef(check1);
         for (int key : held) expected.DrawNoteHead(key, check1, check2);
         COMPARE_IMAGES(view.image(), expected.image());
@@ -465,7 +517,7 @@ private slots:
 
     // A head drawn for a mouse key stays when the held computer keys are redrawn.
     void redrawHeldNotesErasesNothing() {
-        StaffView view(sheet());
+        StaffView view(spriteSheet());
         view.PaintClef(0);
         view.DrawNoteHead(40, 0, 0);  // E at the top, y 13
         view.RedrawHeldNotes(keys({12}), 0, 0);
@@ -483,7 +535,7 @@ private slots:
     void paintClefReplacesEverything() {
         QFETCH(int, check1);
         QFETCH(int, sheetLeft);
-        StaffView view(sheet());
+        StaffView view(spriteSheet());
         view.PaintClef(1 - check1);
         for (int key = 0; key < 48; ++key) view.DrawNoteHead(key, 1 - check1, 0);
         view.PaintClef(check1);
@@ -495,7 +547,7 @@ private slots:
     // ---- The widget ----
 
     void panelIsAFixedSizeClickFocusWidget() {
-        StaffView view(sheet());
+        StaffView view(spriteSheet());
         QCOMPARE(view.minimumSize(), QSize(52, 93));
         QCOMPARE(view.maximumSize(), QSize(52, 93));
         QCOMPARE(view.focusPolicy(), Qt::ClickFocus);
@@ -503,7 +555,7 @@ private slots:
     }
 
     void panelShowsItsBackingImage() {
-        StaffView view(sheet());
+        StaffView view(spriteSheet());
         view.PaintClef(1);
         view.DrawNoteHead(12, 1, 0);
         const QImage shown = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -512,7 +564,7 @@ private slots:
 
     void panelReportsReceivingTheFocus() {
         QWidget window;
-        auto* view = new StaffView(sheet(), &window);
+        auto* view = new StaffView(spriteSheet(), &window);
         auto* other = new QWidget(&window);
         other->setFocusPolicy(Qt::StrongFocus);
         other->move(60, 0);

@@ -4,6 +4,7 @@
 
 #include "tests/support/test_app.h"
 #include "ui/layout.h"
+#include "ui/sprite_sheet.h"
 
 using namespace tonkelin;
 using namespace tonkelin::test;
@@ -71,7 +72,7 @@ void ClefSwitchTest::switchSendsNothingAndKeepsHeldKeys() {
     QCOMPARE(t.form().Command1(12)->backColor(), kRed);
     // The held key's head comes back at its bass-clef place with the next new press.
     t.pressKey(Qt::Key_C);
-    StaffView reference(t.form().Picture2());
+    StaffView reference(loadSpriteSheet());
     reference.PaintClef(1);
     reference.DrawNoteHead(12, 1, 0);
     reference.DrawNoteHead(16, 1, 0);
