@@ -55,7 +55,8 @@ void App::Form_Load() {
     // Selecting from code raises the list's click at once, as a user's choice does.
     m_form->Combo1()->setCurrentIndex(0);
     Combo1_Click();
-    m_form->centreOnScreen(expectedFrameMargins(m_form.get()));
+    m_form->centreOnScreen(expectedFrameMargins(m_form.get()).value_or(QMargins{}));
+    centreOnceFramed(m_form.get());
     m_form->show();
     // The first control in the Tab order that takes the focus is the keyboard (or its
     // container, which passes it on): the computer keys play straight away.

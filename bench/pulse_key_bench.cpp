@@ -1,11 +1,13 @@
-// Key to sound on a PulseAudio desktop, side by side in one run: a key pressed on the X
-// server (XTEST) to the first loud sample read back from the sound server's null sink
-// (parec on its monitor). Tonkelin with its built-in synthesizer, against jack-keyboard
-// playing into `fluidsynth -a pulseaudio` at its defaults with the same SoundFont. The
-// sound server, the X server and (for the peers' MIDI) a JACK server at 128 frames are the
-// benchmark's own. The sound server's underruns are counted from its log.
+// Key to sound on a desktop whose sound server speaks the PulseAudio API, side by side in one
+// run: a key pressed on the X server (XTEST) to the first loud sample read back from the
+// sound server's null sink (parec on its monitor). Tonkelin with its built-in synthesizer,
+// against jack-keyboard playing into `fluidsynth -a pulseaudio` at its defaults with the same
+// SoundFont. The sound server (PulseAudio, or PipeWire with pipewire-pulse), the X server and
+// (for the peers' MIDI) a JACK server at 128 frames are the benchmark's own. The sound
+// server's underruns are counted from its log.
 //
-//   pulse_key_bench [presses per block] [blocks]     (default 25 and 2)
+//   pulse_key_bench [presses per block] [blocks] [pulseaudio|pipewire]
+//                                                    (default 25, 2, pulseaudio)
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -20,14 +22,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bench/jack_rig.h"
+#include "bench/sound_server.h"
 #include "bench/spawn.h"
 #include "bench/x_display.h"
 #include "platform/midi/fluidsynth/fluidsynth_engine.h"
@@ -121,19 +123,6 @@ private:
     std::atomic<std::int64_t> m_bytes{0};
 };
 
-// Underruns the sound server logged so far: one line each ("Underrun on ..." or "Implicit
-// underrun of ..."); the lines about an underrun's end are not counted again.
-int underruns(const std::string& log) {
-    std::ifstream file(log);
-    std::string line;
-    int count = 0;
-    while (std::getline(file, line)) {
-        count += line.find("nderrun") != std::string::npos &&
-                 line.find("end of underrun") == std::string::npos;
-    }
-    return count;
-}
-
 void sleepMs(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
@@ -169,8 +158,8 @@ struct Result {
 };
 
 // Presses the key in the window `presses` times once a first press sounds.
-void measure(XDisplay& x, Listener& ear, xcb_window_t window, int presses, const std::string& log,
-             Result& result) {
+void measure(XDisplay& x, Listener& ear, xcb_window_t window, int presses,
+             const SoundServer& server, Result& result) {
     std::mt19937 random(7);
     std::uniform_int_distribution<int> phase(0, 20);
     const std::uint8_t key = x.keycodeOf(kKeysymZ);
@@ -184,7 +173,7 @@ void measure(XDisplay& x, Listener& ear, xcb_window_t window, int presses, const
     }
     std::fprintf(stderr, "pulse_key_bench: key code %d, sound after %d silent presses\n", key,
                  tries);
-    const int before = underruns(log);
+    const int before = server.underruns();
     for (int i = 0; i < presses; ++i) {
         waitForQuiet(ear, 300, 10000);
         sleepMs(phase(random));
@@ -196,7 +185,7 @@ void measure(XDisplay& x, Listener& ear, xcb_window_t window, int presses, const
             result.ms.push_back(ms);
     }
     waitForQuiet(ear, 300, 10000);
-    result.underruns += underruns(log) - before;
+    result.underruns += server.underruns() - before;
 }
 
 }  // namespace
@@ -205,10 +194,18 @@ int main(int argc, char* argv[]) {
     QCoreApplication application(argc, argv);
     const int presses = argc > 1 ? std::max(1, std::atoi(argv[1])) : 25;
     const int blocks = argc > 2 ? std::max(1, std::atoi(argv[2])) : 2;
-    for (const char* tool : {"pulseaudio", "parec", "fluidsynth", "jack-keyboard"}) {
-        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
+    const std::optional<SoundServer::Kind> kind =
+        SoundServer::kindNamed(argc > 3 ? argv[3] : "pulseaudio");
+    if (!kind) {
+        std::fprintf(stderr, "pulse_key_bench: the sound server is pulseaudio or pipewire\n");
+        return 2;
+    }
+    std::vector<std::string> tools = SoundServer::tools(*kind);
+    tools.insert(tools.end(), {"parec", "fluidsynth", "jack-keyboard"});
+    for (const std::string& tool : tools) {
+        if (QStandardPaths::findExecutable(QString::fromStdString(tool)).isEmpty()) {
             std::printf("pulse_key_bench: %s is not installed (scripts/bench.sh installs it)\n",
-                        tool);
+                        tool.c_str());
             return 0;
         }
     }
@@ -217,27 +214,22 @@ int main(int argc, char* argv[]) {
                           FluidSynthEngine::isSoundFont);
 
     QTemporaryDir home;
-    const std::string dir = home.path().toStdString();
-    setenv("HOME", dir.c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-    const std::string log = dir + "/pulse.log";
-    const std::string socket = dir + "/native";
-    const pid_t pulse = spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
-                               "--use-pid-file=no", "--log-level=debug", "--log-target=file:" + log,
-                               "-L", "module-null-sink sink_name=bench rate=48000", "-L",
-                               "module-native-protocol-unix auth-anonymous=1 socket=" + socket});
-    setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
-    for (int i = 0; i < 500 && access(socket.c_str(), F_OK) != 0; ++i) sleepMs(10);
+    SoundServer server(*kind, home.path().toStdString());
+    std::string why;
+    if (!server.start(&why)) {
+        std::fprintf(stderr, "pulse_key_bench: %s\n", why.c_str());
+        return 1;
+    }
 
     XDisplay x;
-    std::string why;
     if (!x.start("1280x800", &why)) {
         std::fprintf(stderr, "pulse_key_bench: %s\n", why.c_str());
         return 1;
     }
     Listener ear;
     if (!ear.start()) return 1;
-    for (int i = 0; i < 500 && !ear.receiving(); ++i) sleepMs(10);
+    // PipeWire links the monitor once its session manager is up.
+    for (int i = 0; i < 1500 && !ear.receiving(); ++i) sleepMs(10);
     if (!ear.receiving()) {
         std::fprintf(stderr, "pulse_key_bench: nothing from the sound server\n");
         return 1;
@@ -254,12 +246,12 @@ int main(int argc, char* argv[]) {
 
     Result tonkelin, peers;
     for (int block = 0; block < blocks; ++block) {
-        // Tonkelin as on a desktop without JACK: its built-in synthesizer on PulseAudio.
+        // Tonkelin as on a desktop without JACK: its built-in synthesizer on the sound server.
         setenv("JACK_DEFAULT_SERVER", "tonkelin-bench-absent", 1);
         const pid_t program = spawn({TONKELIN_PROGRAM});
         setenv("JACK_DEFAULT_SERVER", jackName.c_str(), 1);
         if (auto mapped = x.waitForMap(20000)) {
-            measure(x, ear, mapped->window, presses, log, tonkelin);
+            measure(x, ear, mapped->window, presses, server, tonkelin);
             x.close(mapped->window);
         }
         if (!waitForExit(program, 10000)) stop(program, SIGTERM, 10000);
@@ -275,7 +267,7 @@ int main(int argc, char* argv[]) {
         const auto mapped = x.waitForMap(20000);
         if (mapped && waitForJackPort("fluidsynth-midi:midi_00", 20000) &&
             connectJackPorts("jack-keyboard:midi_out", "fluidsynth-midi:midi_00")) {
-            measure(x, ear, mapped->window, presses, log, peers);
+            measure(x, ear, mapped->window, presses, server, peers);
         } else {
             std::fprintf(stderr, "pulse_key_bench: the peers did not come up\n");
         }
@@ -284,17 +276,20 @@ int main(int argc, char* argv[]) {
         ::close(commands[1]);
         if (!waitForExit(synth, 10000)) stop(synth, SIGTERM, 10000);
     }
-    stop(pulse, SIGTERM, 10000);
     if (const char* keep = std::getenv("TONKELIN_BENCH_KEEP_LOG")) {
         std::error_code error;
-        std::filesystem::copy_file(log, keep, std::filesystem::copy_options::overwrite_existing,
-                                   error);
+        std::filesystem::copy_file(server.log(), keep,
+                                   std::filesystem::copy_options::overwrite_existing, error);
     }
 
-    std::printf(
-        "key to first loud sample through PulseAudio (null sink), %d presses each, "
-        "SoundFont %s\n",
-        presses * blocks, soundFont.c_str());
+    // What the desktop's server is called in the row, and the ratio the row is held to:
+    // through PipeWire, whose pulse layer grants the command line a longer buffer than it
+    // asks for, Tonkelin is to sound clearly sooner.
+    const bool pipeWire = *kind == SoundServer::Kind::PipeWire;
+    const char* through = pipeWire ? "PipeWire (pipewire-pulse, WirePlumber)" : "PulseAudio";
+    const char* goal = pipeWire ? "ratio <= 0.8" : "ratio <= 1.0";
+    std::printf("key to first loud sample through %s (null sink), %d presses each, SoundFont %s\n",
+                through, presses * blocks, soundFont.c_str());
     std::printf("%-44s %8s %8s %8s %6s %9s\n", "", "median", "p90", "min", "missed", "underruns");
     for (const auto& [name, r] :
          {std::pair<const char*, const Result&>{"Tonkelin, built-in synthesizer", tonkelin},
@@ -307,11 +302,11 @@ int main(int argc, char* argv[]) {
     if (peer > 0) std::printf("ratio of the medians, Tonkelin / peers: %.2f\n", ours / peer);
     // The row of the README's table.
     std::printf(
-        "| key to first sound through PulseAudio (null sink; %d presses each; underruns "
+        "| key to first sound through %s (null sink; %d presses each; underruns "
         "the sound server logged) | Tonkelin %.1f ms (p90 %.1f, %d underruns); "
         "jack-keyboard into `fluidsynth -a pulseaudio` %.1f ms (p90 %.1f, %d underruns): "
-        "ratio %.2f | ratio <= 1.0 |\n",
-        presses * blocks, ours, percentile(tonkelin.ms, 0.9), tonkelin.underruns, peer,
-        percentile(peers.ms, 0.9), peers.underruns, peer > 0 ? ours / peer : 0.0);
+        "ratio %.2f | %s |\n",
+        through, presses * blocks, ours, percentile(tonkelin.ms, 0.9), tonkelin.underruns, peer,
+        percentile(peers.ms, 0.9), peers.underruns, peer > 0 ? ours / peer : 0.0, goal);
     return 0;
 }

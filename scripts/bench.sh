@@ -6,8 +6,10 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 # The start-up and key-to-sound benchmarks measure against these peers, through these
-# servers; the rows are put together by Python.
-bench_packages=(jack-keyboard pulseaudio pulseaudio-utils libxcb-xtest0-dev python3)
+# servers (PulseAudio; PipeWire with its session manager, its PulseAudio layer and the
+# session bus the session manager needs); the rows are put together by Python.
+bench_packages=(jack-keyboard pulseaudio pulseaudio-utils pipewire wireplumber pipewire-pulse
+                dbus-daemon libxcb-xtest0-dev python3)
 missing=()
 for p in "${bench_packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -40,7 +42,11 @@ for gb in midi_send_bench embedded_synth_bench; do
 done
 # These two start programs on X servers of their own; their progress goes to stderr.
 run startup_bench ./build-bench/bench/startup_bench 10 2>"$out/startup_bench.log"
-run pulse_key_bench ./build-bench/bench/pulse_key_bench 25 2 2>"$out/pulse_key_bench.log"
+# Key to sound through each sound server of the Debian desktop, one after the other.
+for server in pulseaudio pipewire; do
+    run "pulse_key_bench_$server" \
+        ./build-bench/bench/pulse_key_bench 25 2 "$server" 2>"$out/pulse_key_bench_$server.log"
+done
 
 echo "== rows of the README's table, $(date +%F)"
 python3 - "$out" <<'PY'
@@ -96,7 +102,8 @@ if "BM_SoundFontLoad_SystemDefault" in e:
         f"{e['BM_SoundFontLoad_SystemDefault']['real_time']:.0f} ms")
 if "BM_AudioBufferLatency" in e:
     row("built-in synthesizer's audio buffer at 48 kHz through ALSA, 4 periods of 128 frames "
-        "(through PulseAudio one period, 2.7 ms)",
+        "(through PulseAudio one period, 2.7 ms; through PipeWire's PulseAudio layer 2 periods "
+        "of 64 frames, which the layer holds as 512 frames, 10.7 ms)",
         f"{e['BM_AudioBufferLatency']['buffer_ms']:.1f} ms", "≤ 11 ms")
 if "BM_ResidentMemory_TimGM6mb" in e:
     row("resident memory with the built-in synthesizer on JACK, TimGM6mb (without JACK's shared memory)",
@@ -105,7 +112,7 @@ if "BM_ResidentMemory_SystemDefault" in e:
     row("the same with Debian's default SoundFont",
         f"{e['BM_ResidentMemory_SystemDefault'].get('rss_without_shm_MB', 0):.0f} MB")
 # The start-up and key-to-sound benchmarks print their own rows.
-for name in ("startup_bench", "pulse_key_bench"):
+for name in ("startup_bench", "pulse_key_bench_pulseaudio", "pulse_key_bench_pipewire"):
     for line in text(name).splitlines():
         if line.startswith("| "):
             print(line)

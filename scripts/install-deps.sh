@@ -2,6 +2,8 @@
 # Installs every Debian package that building, running and testing Tonkelin needs.
 # Idempotent: does nothing when all packages are present. One apt-get call, so apt
 # picks a consistent set of JACK2 packages.
+#   install-deps.sh           what building and running need
+#   install-deps.sh --tests   also the window managers the tests run the program under
 set -euo pipefail
 
 packages=(
@@ -15,6 +17,12 @@ packages=(
     xvfb xauth xdotool x11-xkb-utils x11-utils openbox imagemagick
     desktop-file-utils appstream
 )
+
+# Only for the tests: window managers that tell their frame at different times (KWin pulls
+# some 150 packages, about 180 MB; a private D-Bus session bus keeps its settings and xfwm4's).
+if [ "${1:-}" = "--tests" ]; then
+    packages+=(fluxbox kwin-x11 kwin-style-breeze icewm xfwm4 dbus-daemon)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "platform/desktop/frame_centring.h"
 #include "ui/instrument_names.h"
 #include "ui/layout.h"
 #include "ui/note_name.h"
@@ -12,9 +13,6 @@
 namespace tonkelin {
 
 namespace {
-// How long, and how often, a window placed without its frame looks for the frame.
-constexpr int kFrameWatchMs = 3000;
-constexpr int kFrameWatchIntervalMs = 20;
 
 Artwork picture(const char* name) {
     return Artwork::load(QString::fromLatin1(name));
@@ -113,43 +111,12 @@ void Form1::describeKeys(int check1) {
         m_keys[i]->setAccessibleName(noteName(noteOfKey(i, check1)));
 }
 
-void Form1::centreOnScreen(std::optional<QMargins> expected) {
+void Form1::centreOnScreen(const QMargins& frame) {
     QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
     if (!s) return;
-    const QRect area = s->geometry();
-    if (isVisible()) {
-        const QSize whole = frameGeometry().size();
-        move(area.x() + (area.width() - whole.width()) / 2,
-             area.y() + (area.height() - whole.height()) / 2);
-        return;
-    }
-    // Not shown yet, the toolkit knows no frame and places the window's own rectangle: that
-    // goes where it sits inside the centred frame. A window manager that did not tell its frame
-    // in time gets the window centred again as soon as it has framed it.
-    m_centreOnceFramed = !expected.has_value();
-    const QMargins frame = expected.value_or(QMargins{});
-    const QSize whole = size().grownBy(frame);
-    move(area.x() + (area.width() - whole.width()) / 2 + frame.left(),
-         area.y() + (area.height() - whole.height()) / 2 + frame.top());
-}
-
-void Form1::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (!m_centreOnceFramed || m_frameWatch.isActive()) return;
-    // The frame shows in the window's frame geometry once the window manager has told it;
-    // without a window manager it never does, and the watch ends.
-    m_shownFor.start();
-    m_frameWatch.setInterval(kFrameWatchIntervalMs);
-    connect(&m_frameWatch, &QTimer::timeout, this, &Form1::centreOnceFramed, Qt::UniqueConnection);
-    m_frameWatch.start();
-}
-
-void Form1::centreOnceFramed() {
-    if (frameGeometry().size() != size()) {
-        m_centreOnceFramed = false;
-        centreOnScreen();
-    }
-    if (!m_centreOnceFramed || m_shownFor.elapsed() > kFrameWatchMs) m_frameWatch.stop();
+    // The toolkit places the window's own rectangle: that goes where it sits inside the
+    // centred frame.
+    move(centredInFrame(s->geometry(), size(), frame));
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

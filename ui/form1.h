@@ -1,14 +1,11 @@
 #pragma once
 
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QFrame>
 #include <QImage>
 #include <QMargins>
-#include <QTimer>
 #include <QWidget>
 #include <array>
-#include <optional>
 
 #include "ui/key_button.h"
 #include "ui/picture_button.h"
@@ -54,11 +51,10 @@ public:
     // Controls in the order of the Tab key.
     QList<QWidget*> tabOrder() const;
 
-    // Places the whole window, frame included, in the centre of its screen. Before the
-    // window is first shown the toolkit knows no frame yet: `frame` is the one the window
-    // manager will put around it, or nothing when it is not known yet (the window is then
-    // centred again once it has been framed).
-    void centreOnScreen(std::optional<QMargins> frame = QMargins{});
+    // Places the whole window, frame included, in the centre of its screen before it is first
+    // shown: the toolkit knows no frame yet, `frame` is the one the window manager will put
+    // around it.
+    void centreOnScreen(const QMargins& frame = {});
 
     // Names for assistive technology: each key by the note it plays (C4 is middle C).
     void describeKeys(int check1);
@@ -69,7 +65,6 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     Artwork m_spriteSheet;
@@ -81,11 +76,6 @@ private:
     QComboBox* m_combo1;
     std::array<PictureButton*, 3> m_transport{};
     PictureButton* m_check3;
-    // Placed before the window manager told its frame: centred again once the frame is known.
-    void centreOnceFramed();
-    bool m_centreOnceFramed = false;
-    QTimer m_frameWatch;
-    QElapsedTimer m_shownFor;
 };
 
 }  // namespace tonkelin

@@ -5,6 +5,7 @@
 #include <QWindow>
 #include <cmath>
 
+#include "platform/desktop/x11_frame_watch.h"
 #include "platform/desktop/x11_window_state.h"
 #include "platform/log.h"
 
@@ -59,6 +60,10 @@ std::optional<QMargins> expectedFrameMargins(HWND window) {
                         << extents->top << extents->bottom;
     return QMargins{scaled(extents->left), scaled(extents->top), scaled(extents->right),
                     scaled(extents->bottom)};
+}
+
+void centreOnceFramed(HWND window) {
+    if (window && onX11()) x11CentreOnceFramed(window);
 }
 
 }  // namespace tonkelin

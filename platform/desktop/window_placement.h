@@ -40,4 +40,9 @@ public:
 // not said (the frame is known only once the window is shown).
 std::optional<QMargins> expectedFrameMargins(HWND window);
 
+// Centres the whole window once more when the window manager has framed it, if it did not tell
+// its frame in time (or told another) and the window has not been moved by then; never after
+// the user has moved it. Call when the window is placed, before it is first shown.
+void centreOnceFramed(HWND window);
+
 }  // namespace tonkelin

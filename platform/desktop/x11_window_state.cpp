@@ -1,42 +1,18 @@
 #include "platform/desktop/x11_window_state.h"
 
+#include "platform/desktop/x11_connection.h"
+
 #include <xcb/xcb.h>
 
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QThread>
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 #include <initializer_list>
-#include <memory>
 #include <vector>
 
 namespace tonkelin {
 
 namespace {
-
-struct FreeReply {
-    void operator()(void* reply) const { std::free(reply); }
-};
-template <typename T>
-using Reply = std::unique_ptr<T, FreeReply>;
-
-xcb_connection_t* connection() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
-xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
-    xcb_intern_atom_cookie_t cookie =
-        xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name);
-    Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(c, cookie, nullptr));
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
-
-xcb_screen_t* rootScreen(xcb_connection_t* c) {
-    return xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-}
 
 // The 32-bit items of a window's property (atoms, cardinals or window ids).
 std::vector<std::uint32_t> property32(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
@@ -62,7 +38,7 @@ void sendToWindowManager(xcb_connection_t* c, xcb_window_t window, xcb_atom_t ty
     event.type = type;
     int i = 0;
     for (std::uint32_t item : data) event.data.data32[i++] = item;
-    xcb_send_event(c, 0, rootScreen(c)->root,
+    xcb_send_event(c, 0, x11RootScreen(c)->root,
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&event));
     xcb_flush(c);
@@ -71,11 +47,11 @@ void sendToWindowManager(xcb_connection_t* c, xcb_window_t window, xcb_atom_t ty
 }  // namespace
 
 bool x11SetAbove(std::uintptr_t window, bool above) {
-    xcb_connection_t* c = connection();
+    xcb_connection_t* c = x11Connection();
     if (!c) return false;
-    const xcb_atom_t state = internAtom(c, "_NET_WM_STATE");
-    const xcb_atom_t stateAbove = internAtom(c, "_NET_WM_STATE_ABOVE");
-    if (state == XCB_ATOM_NONE || stateAbove == XCB_ATOM_NONE || !rootScreen(c)) return false;
+    const xcb_atom_t state = x11Atom(c, "_NET_WM_STATE");
+    const xcb_atom_t stateAbove = x11Atom(c, "_NET_WM_STATE_ABOVE");
+    if (state == XCB_ATOM_NONE || stateAbove == XCB_ATOM_NONE || !x11RootScreen(c)) return false;
     // _NET_WM_STATE_ADD (1) or _NET_WM_STATE_REMOVE (0), from a normal application (1).
     sendToWindowManager(c, static_cast<xcb_window_t>(window), state,
                         {above ? 1u : 0u, stateAbove, 0u, 1u});
@@ -83,23 +59,23 @@ bool x11SetAbove(std::uintptr_t window, bool above) {
 }
 
 std::optional<bool> x11IsAbove(std::uintptr_t window) {
-    xcb_connection_t* c = connection();
+    xcb_connection_t* c = x11Connection();
     if (!c) return std::nullopt;
-    const xcb_atom_t state = internAtom(c, "_NET_WM_STATE");
-    const xcb_atom_t stateAbove = internAtom(c, "_NET_WM_STATE_ABOVE");
+    const xcb_atom_t state = x11Atom(c, "_NET_WM_STATE");
+    const xcb_atom_t stateAbove = x11Atom(c, "_NET_WM_STATE_ABOVE");
     if (state == XCB_ATOM_NONE || stateAbove == XCB_ATOM_NONE) return std::nullopt;
     return contains(property32(c, static_cast<xcb_window_t>(window), state, XCB_ATOM_ATOM),
                     stateAbove);
 }
 
 FrameAnswer x11FrameExtents(std::uintptr_t window, int timeoutMs) {
-    xcb_connection_t* c = connection();
-    xcb_screen_t* screen = c ? rootScreen(c) : nullptr;
+    xcb_connection_t* c = x11Connection();
+    xcb_screen_t* screen = c ? x11RootScreen(c) : nullptr;
     if (!screen) return {};
-    const xcb_atom_t supported = internAtom(c, "_NET_SUPPORTED");
-    const xcb_atom_t request = internAtom(c, "_NET_REQUEST_FRAME_EXTENTS");
-    const xcb_atom_t extents = internAtom(c, "_NET_FRAME_EXTENTS");
-    const xcb_atom_t check = internAtom(c, "_NET_SUPPORTING_WM_CHECK");
+    const xcb_atom_t supported = x11Atom(c, "_NET_SUPPORTED");
+    const xcb_atom_t request = x11Atom(c, "_NET_REQUEST_FRAME_EXTENTS");
+    const xcb_atom_t extents = x11Atom(c, "_NET_FRAME_EXTENTS");
+    const xcb_atom_t check = x11Atom(c, "_NET_SUPPORTING_WM_CHECK");
     // A window manager runs when the root names its check window; it answers the request
     // only if it lists it among what it supports.
     if (property32(c, screen->root, check, XCB_ATOM_WINDOW).empty()) return {};

@@ -11,9 +11,20 @@ require_tools() {
 
 work=$(mktemp -d)
 pids=()
+# stop_pid PID: asks the process to end, and ends it if it has not within ten seconds (fluxbox
+# whose X server went first hangs on its way out).
+running() { [ -e "/proc/$1" ] && ! grep -q '^[0-9]* (.*) Z' "/proc/$1/stat" 2>/dev/null; }
+stop_pid() {
+    kill "$1" 2>/dev/null || { wait "$1" 2>/dev/null || true; return 0; }
+    local deadline=$(( $(date +%s) + 10 ))
+    while running "$1" && [ "$(date +%s)" -lt "$deadline" ]; do sleep 0.05; done
+    kill -KILL "$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || true
+}
+# Last started first: the X server goes after its clients.
 cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+    local list=("${pids[@]}") i
+    for ((i = ${#list[@]} - 1; i >= 0; i--)); do stop_pid "${list[i]}"; done
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -67,6 +78,84 @@ start_openbox() {
     }
 }
 
+# A private D-Bus session bus, for window managers that keep their settings behind one (KWin,
+# xfwm4); stopped by PID with the rest.
+start_session_bus() {
+    dbus-daemon --session --nofork --nopidfile --print-address=4 4>"$work/bus" >/dev/null 2>&1 &
+    pids+=($!)
+    wait_while_running "${pids[-1]}" 30 test -s "$work/bus" || { echo "FAIL: no D-Bus session bus"; exit 1; }
+    DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus")
+    export DBUS_SESSION_BUS_ADDRESS
+}
+
+# The command of each window manager the tests run, and the packages they need.
+window_manager_command() {
+    case $1 in
+    openbox) echo "openbox --sm-disable" ;;
+    fluxbox) echo "fluxbox" ;;
+    icewm) echo "icewm" ;;
+    xfwm4) echo "xfwm4 --compositor=off" ;;
+    # Without compositing: nothing to draw with on Xvfb but the CPU.
+    kwin) echo "env KWIN_COMPOSE=N QT_QPA_PLATFORM=xcb kwin_x11 --replace" ;;
+    *) return 1 ;;
+    esac
+}
+window_manager_tools() {
+    case $1 in
+    kwin) echo "kwin_x11 dbus-daemon" ;;
+    xfwm4) echo "xfwm4 dbus-daemon" ;;
+    *) echo "$1" ;;
+    esac
+}
+
+# start_window_manager NAME: runs it (skips when it is not installed) and waits until it manages
+# new windows: until it has framed a probe window, which then goes.
+# (Not "shown": the window manager shows it.)
+probe_created() {
+    probe=$(xdotool search --name "^probe $name\$" 2>/dev/null | head -n 1) || true
+    [ -n "$probe" ]
+}
+probe_framed() { xprop -id "$probe" WM_STATE 2>/dev/null | grep -q 'window state'; }
+start_window_manager() {
+    local name=$1 started probe_pid
+    # shellcheck disable=SC2046
+    require_tools $(window_manager_tools "$name") xmessage
+    export XDG_CONFIG_HOME=$work HOME=$work
+    case $name in kwin | xfwm4) start_session_bus ;; esac
+    started=$(now_ms)
+    # shellcheck disable=SC2046
+    $(window_manager_command "$name") >"$work/wm.log" 2>&1 &
+    pids+=($!)
+    wm_pid=${pids[-1]}
+    # A window mapped while the window manager starts may be missed: the probe comes once it
+    # has claimed the screen, and one that is not framed within a few seconds gives way to a new
+    # one.
+    wait_while_running "$wm_pid" 120 window_manager_runs || {
+        echo "FAIL: $name did not start"
+        tail -n 20 "$work/wm.log"
+        exit 1
+    }
+    local deadline=$(( $(now_ms) + 120000 ))
+    while :; do
+        xmessage -title "probe $name" "probe" >/dev/null 2>&1 &
+        probe_pid=$!
+        pids+=("$probe_pid")
+        if wait_while_running "$probe_pid" 30 probe_created; then
+            wait_while_running "$wm_pid" 5 probe_framed && break
+        fi
+        stop_pid "$probe_pid"
+        if ! running "$wm_pid" || [ "$(now_ms)" -ge "$deadline" ]; then
+            echo "FAIL: $name did not start"
+            tail -n 20 "$work/wm.log"
+            exit 1
+        fi
+    done
+    echo "$name manages windows after $(( $(now_ms) - started )) ms"
+    stop_pid "$probe_pid"
+    probe_gone() { ! probe_created; }
+    wait_for 30 probe_gone || true
+}
+
 # Whether $window is shown, and managed by the window manager when one runs.
 window_ready() {
     xwininfo -id "$window" 2>/dev/null | grep -q 'Map State: IsViewable' || return 1
@@ -84,14 +173,25 @@ window_settled() {
     [ "$before" = "$after" ]
 }
 
+# find_window PATTERN: sets $found to the first shown window whose name matches. A search that
+# meets a window going away fails; the next one does not.
+find_window() {
+    found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) || true
+    [ -n "$found" ]
+}
+
 # start_program PATH: runs the program on the X server and sets $window to its window's id
 # once the window is shown and settled in its place.
 start_program() {
     export QT_QPA_PLATFORM=xcb QT_LOGGING_RULES="qt.*=false" JACK_NO_START_SERVER=1
     "$1" >"$work/program.log" 2>&1 &
     pids+=($!)
-    window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Tonkelin v1\.02$' | head -n 1) || true
-    [ -n "$window" ] || { echo "FAIL: the window did not appear"; cat "$work/program.log"; exit 1; }
+    wait_while_running "${pids[-1]}" 60 find_window '^Tonkelin v1\.02$' || {
+        echo "FAIL: the window did not appear"
+        cat "$work/program.log"
+        exit 1
+    }
+    window=$found
     wait_for 30 window_ready || { echo "FAIL: the window was not shown"; exit 1; }
     wait_for 30 window_settled || { echo "FAIL: the window does not keep its place"; exit 1; }
 }

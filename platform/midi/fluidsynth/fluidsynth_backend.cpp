@@ -11,6 +11,24 @@
 
 namespace tonkelin {
 
+namespace {
+
+void applyBuffering(const FluidSynthLibrary& fluid, fluid_settings_t* settings,
+                    const FluidSynthBackend::AudioBuffering& buffering) {
+    fluid.settings_setint(settings, "audio.periods", buffering.periods);
+    fluid.settings_setint(settings, "audio.period-size", buffering.periodSize);
+    fluid.settings_setint(settings, "audio.pulseaudio.adjust-latency",
+                          buffering.capServerBuffer ? 0 : 1);
+}
+
+}  // namespace
+
+FluidSynthBackend::AudioBuffering FluidSynthBackend::bufferingFor(const std::string& driver,
+                                                                  PulseServer server) {
+    return driver == "pulseaudio" && server == PulseServer::PipeWire ? kPipeWirePulseBuffering
+                                                                     : kDeviceBuffering;
+}
+
 struct FluidSynthBackend::Synth {
     explicit Synth(std::unique_ptr<FluidSynthEngine> synth) : engine(std::move(synth)) {
         const FluidSynthLibrary& fluid = engine->library();
@@ -45,18 +63,20 @@ std::unique_ptr<FluidSynthBackend> FluidSynthBackend::open(
 
     const FluidSynthLibrary& fluid = engine->library();
     fluid_settings_t* settings = engine->settings();
-    fluid.settings_setint(settings, "audio.periods", kAudioPeriods);
-    fluid.settings_setint(settings, "audio.period-size", kAudioPeriodSize);
-    // PulseAudio keeps the whole path, its own buffering included, to that length.
-    fluid.settings_setint(settings, "audio.pulseaudio.adjust-latency", 1);
     fluid.settings_setstr(settings, "audio.jack.id", kMidiClientName);
     fluid.settings_setint(settings, "audio.jack.autoconnect", 1);
 
+    // A look at the socket, on this thread: the window never waits for it.
+    const PulseServer pulseServer =
+        std::find(audioDrivers.begin(), audioDrivers.end(), "pulseaudio") != audioDrivers.end()
+            ? probePulseServer()
+            : PulseServer::Unknown;
     std::unique_ptr<FluidSynthBackend> backend(
         new FluidSynthBackend(std::make_shared<Synth>(std::move(engine))));
     for (const std::string& driver : audioDrivers) {
         if (driver == "jack" && !jackServerNameUsable()) continue;
         fluid.settings_setstr(settings, "audio.driver", driver.c_str());
+        applyBuffering(fluid, settings, bufferingFor(driver, pulseServer));
         std::shared_ptr<Synth> synth = backend->m_synth;
         auto started = std::make_shared<std::atomic<fluid_audio_driver_t*>>(nullptr);
         if (!runWithin(kForeignCallLimit, [synth, started] {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/midi/fluidsynth/fluidsynth_engine.h"
+#include "platform/midi/fluidsynth/pulse_server_probe.h"
 #include "platform/midi/midi_backend.h"
 
 typedef struct _fluid_audio_driver_t fluid_audio_driver_t;
@@ -37,6 +38,25 @@ public:
     // kRunningMs more, after this long is gone.
     static constexpr std::chrono::milliseconds kStartLimit{10000};
     static constexpr unsigned kRunningMs = 5;
+
+    // How an audio driver is asked to buffer: `periods` of `periodSize` frames, and whether
+    // FluidSynth caps what a PulseAudio server may hold at that whole buffer (otherwise the
+    // server adjusts its latency to a single period).
+    struct AudioBuffering {
+        int periods;
+        int periodSize;
+        bool capServerBuffer;
+        bool operator==(const AudioBuffering&) const = default;
+    };
+    static constexpr AudioBuffering kDeviceBuffering{kAudioPeriods, kAudioPeriodSize, false};
+    // PipeWire's PulseAudio layer keeps a stream's buffer at one of its own periods (at
+    // least 256 frames) plus twice the stream's smallest request, which it takes no lower
+    // than 256 frames unless the whole buffer allowed is smaller: 768 frames, 16 ms, behind
+    // every note. Two periods of 64 frames, capped, make the smallest request 128 frames
+    // and the buffer 512 frames, 10.7 ms. PipeWire's own period keeps the stream fed.
+    static constexpr AudioBuffering kPipeWirePulseBuffering{2, 64, true};
+    // The buffering for `driver` when the PulseAudio API is answered by `server`.
+    static AudioBuffering bufferingFor(const std::string& driver, PulseServer server);
 
     // Null when the SoundFont cannot be loaded or none of the FluidSynth audio drivers
     // named (tried in order) starts.

@@ -1,0 +1,55 @@
+#pragma once
+
+// The key-to-sound benchmark's own sound server behind the PulseAudio API: PulseAudio, or
+// PipeWire with WirePlumber and pipewire-pulse as the Debian desktop runs them. Either has a
+// null sink "bench" at 48 kHz (read back through "bench.monitor"), lives in a runtime
+// directory of its own with no user configuration, and logs to a file from which the
+// underruns of its playback streams are counted.
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tonkelin::bench {
+
+class SoundServer {
+public:
+    enum class Kind { PulseAudio, PipeWire };
+
+    // "pulseaudio" or "pipewire".
+    static std::optional<Kind> kindNamed(const std::string& name);
+    // The programs the server needs.
+    static std::vector<std::string> tools(Kind kind);
+
+    // `dir` becomes the runtime directory, the home and the configuration directory of
+    // this process and the processes it starts.
+    SoundServer(Kind kind, std::string dir);
+    // Stops every process it started, the last one first.
+    ~SoundServer();
+    SoundServer(const SoundServer&) = delete;
+    SoundServer& operator=(const SoundServer&) = delete;
+
+    // Starts the server and points PULSE_SERVER at it; false, and why, when it does not
+    // come up.
+    bool start(std::string* why);
+    // "PulseAudio" or "PipeWire".
+    const char* name() const;
+    // Underruns the server logged so far, each once: PulseAudio's "Underrun on ..." and
+    // "Implicit underrun of ..." lines, pipewire-pulse's UNDERFLOW messages to the client
+    // (the cycles of one underrun after its first are not counted again).
+    int underruns() const;
+    const std::string& log() const { return m_log; }
+
+private:
+    bool startPulseAudio(std::string* why);
+    bool startPipeWire(std::string* why);
+    pid_t launch(const std::vector<std::string>& argv);
+
+    Kind m_kind;
+    std::string m_dir;
+    std::string m_log;
+    std::vector<pid_t> m_pids;
+};
+
+}  // namespace tonkelin::bench

@@ -1,0 +1,153 @@
+// Which server answers the PulseAudio API, and how the built-in synthesizer buffers for it.
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstring>
+
+#include "platform/midi/fluidsynth/fluidsynth_backend.h"
+#include "platform/midi/fluidsynth/pulse_server_probe.h"
+
+using namespace tonkelin;
+
+Q_DECLARE_METATYPE(tonkelin::PulseServer)
+
+namespace {
+
+// A child process called `name` listening on `path`, as a sound server does; stopped on
+// destruction.
+class FakeServer {
+public:
+    FakeServer(const char* name, const std::string& path) {
+        int ready[2];
+        if (pipe(ready) != 0) return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            close(ready[0]);
+            prctl(PR_SET_NAME, name);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::memcpy(address.sun_path, path.c_str(), path.size());
+            const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+            if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
+                listen(fd, 4) != 0) {
+                _exit(1);
+            }
+            const char byte = 1;
+            if (write(ready[1], &byte, 1) != 1) _exit(1);
+            for (;;) pause();
+        }
+        close(ready[1]);
+        char byte = 0;
+        m_listening = m_pid > 0 && read(ready[0], &byte, 1) == 1;
+        close(ready[0]);
+    }
+    ~FakeServer() {
+        if (m_pid <= 0) return;
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+    }
+    bool listening() const { return m_listening; }
+
+private:
+    pid_t m_pid = -1;
+    bool m_listening = false;
+};
+
+}  // namespace
+
+class TestPulseServerProbe : public QObject {
+    Q_OBJECT
+
+private slots:
+    void socketPath_data() {
+        QTest::addColumn<QString>("pulseServer");
+        QTest::addColumn<QString>("runtimeDir");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("the desktop's default") << ""
+                                               << "/run/user/1000"
+                                               << "/run/user/1000/pulse/native";
+        QTest::newRow("a local server named") << "unix:/tmp/pulse-x/native"
+                                              << "/run/user/1000"
+                                              << "/tmp/pulse-x/native";
+        QTest::newRow("a server over TCP") << "tcp:studio:4713"
+                                           << "/run/user/1000"
+                                           << "";
+        QTest::newRow("a list of servers") << "unix:/tmp/a unix:/tmp/b"
+                                           << "/run/user/1000"
+                                           << "";
+        QTest::newRow("no runtime directory") << ""
+                                              << ""
+                                              << "";
+    }
+    void socketPath() {
+        QFETCH(QString, pulseServer);
+        QFETCH(QString, runtimeDir);
+        QFETCH(QString, path);
+        const QByteArray server = pulseServer.toUtf8();
+        const QByteArray dir = runtimeDir.toUtf8();
+        QCOMPARE(QString::fromStdString(pulseSocketPath(
+                     pulseServer.isEmpty() ? nullptr : server.constData(), dir.constData())),
+                 path);
+    }
+
+    // The real probe, against listening processes of these names.
+    void probe_data() {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<PulseServer>("server");
+        QTest::newRow("pipewire-pulse") << "pipewire-pulse" << PulseServer::PipeWire;
+        QTest::newRow("PipeWire's daemon with the layer built in")
+            << "pipewire" << PulseServer::PipeWire;
+        QTest::newRow("PulseAudio") << "pulseaudio" << PulseServer::PulseAudio;
+        QTest::newRow("something else") << "jackd" << PulseServer::Unknown;
+    }
+    void probe() {
+        QFETCH(QString, program);
+        QFETCH(PulseServer, server);
+        QTemporaryDir dir;
+        const std::string path = dir.path().toStdString() + "/native";
+        FakeServer fake(program.toLatin1().constData(), path);
+        QVERIFY(fake.listening());
+        QCOMPARE(probePulseServer(path), server);
+    }
+
+    void probeWithoutServer() {
+        QTemporaryDir dir;
+        QCOMPARE(probePulseServer(dir.path().toStdString() + "/native"), PulseServer::Unknown);
+        QCOMPARE(probePulseServer(std::string()), PulseServer::Unknown);
+    }
+
+    void buffering_data() {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<PulseServer>("server");
+        QTest::addColumn<int>("periods");
+        QTest::addColumn<int>("periodSize");
+        QTest::addColumn<bool>("capped");
+        QTest::newRow("PulseAudio") << "pulseaudio" << PulseServer::PulseAudio << 4 << 128 << false;
+        QTest::newRow("PipeWire's PulseAudio layer")
+            << "pulseaudio" << PulseServer::PipeWire << 2 << 64 << true;
+        QTest::newRow("a server not recognised")
+            << "pulseaudio" << PulseServer::Unknown << 4 << 128 << false;
+        QTest::newRow("ALSA on a PipeWire desktop")
+            << "alsa" << PulseServer::PipeWire << 4 << 128 << false;
+        QTest::newRow("JACK on a PipeWire desktop")
+            << "jack" << PulseServer::PipeWire << 4 << 128 << false;
+    }
+    void buffering() {
+        QFETCH(QString, driver);
+        QFETCH(PulseServer, server);
+        QFETCH(int, periods);
+        QFETCH(int, periodSize);
+        QFETCH(bool, capped);
+        const FluidSynthBackend::AudioBuffering expected{periods, periodSize, capped};
+        QVERIFY(FluidSynthBackend::bufferingFor(driver.toStdString(), server) == expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPulseServerProbe)
+#include "test_pulse_server_probe.moc"
