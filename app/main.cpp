@@ -1,16 +1,21 @@
 #include <QApplication>
+#include <cstdlib>
 
 #include "app/app.h"
 #include "app/startup.h"
 #include "platform/desktop/termination_signals.h"
+#include "platform/display/toolkit_start_watch.h"
 #include "platform/midi/system_midi_provider.h"
 
 int main(int argc, char* argv[]) {
-    tonkelin::preferX11UnderWayland();
+    const std::optional<QByteArray> platform = tonkelin::chooseWindowingSystem();
+    if (!platform) return EXIT_FAILURE;
     // Looks at the system's MIDI, on a thread of its own, while the toolkit starts and the
     // window is built.
     tonkelin::SystemMidiProvider midi;
+    tonkelin::ToolkitStartWatch watch(tonkelin::DisplaySystem::current(), *platform);
     QApplication application(argc, argv);
+    watch.started();
     tonkelin::setUpApplication(application);
 
     tonkelin::SteadyTickSource ticks;

@@ -3,13 +3,19 @@
 #include <QApplication>
 #include <QIcon>
 
+#include "platform/display/display_choice.h"
+#include "platform/display/toolkit_start_watch.h"
+
 namespace tonkelin {
 
-void preferX11UnderWayland() {
-    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) return;
-    if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || qEnvironmentVariableIsEmpty("DISPLAY"))
-        return;
-    qputenv("QT_QPA_PLATFORM", "xcb");
+std::optional<QByteArray> chooseWindowingSystem() {
+    const DisplayChoice choice = chooseDisplay(DisplaySystem::current());
+    if (!choice.missing.isEmpty()) {
+        reportNoDisplay(choice.missing);
+        return std::nullopt;
+    }
+    if (!choice.platform.isEmpty()) qputenv("QT_QPA_PLATFORM", choice.platform);
+    return choice.platform;
 }
 
 void setUpApplication(QApplication& application) {

@@ -3,7 +3,9 @@
 #include <jack/midiport.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QStandardPaths>
 #include <QThread>
 #include <cerrno>
@@ -36,8 +38,10 @@ JackServer::JackServer(int periodFrames)
     : m_name(QStringLiteral("tonkelin-bench-%1-%2")
                  .arg(QCoreApplication::applicationPid())
                  .arg(reinterpret_cast<quintptr>(this), 0, 16)),
+      m_log(QDir::temp().filePath(m_name + QStringLiteral(".log"))),
       m_periodFrames(periodFrames) {
     m_process.setProcessChannelMode(QProcess::MergedChannels);
+    m_process.setStandardOutputFile(m_log);
     // The server outlives no benchmark: if the benchmark dies, jackd is sent SIGTERM too.
     m_process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
 }
@@ -73,7 +77,9 @@ bool JackServer::start(QString* error) {
         if (serverAnswers()) return true;
         QThread::msleep(20);
     }
-    *error = QStringLiteral("jackd is not ready: ") + QString::fromLocal8Bit(m_process.readAll());
+    QFile log(m_log);
+    *error = QStringLiteral("jackd is not ready: ") +
+             (log.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(log.readAll()) : QString());
     stop();
     return false;
 }
@@ -83,6 +89,7 @@ void JackServer::stop() {
     ::kill(static_cast<pid_t>(m_process.processId()), SIGTERM);
     if (!m_process.waitForFinished(kStopTimeoutMs))
         qWarning("jackd %s does not stop on SIGTERM", qPrintable(m_name));
+    QFile::remove(m_log);
 }
 
 bool waitForJackPort(const char* port, int timeoutMs) {

@@ -28,6 +28,9 @@ public:
 private:
     QProcess m_process;
     QString m_name;
+    // jackd's output goes to a file: a pipe that no one reads while a benchmark runs fills up
+    // with its complaints about dropped cycles, and the server then stops in mid-write.
+    QString m_log;
     int m_periodFrames;
 };
 

@@ -20,7 +20,7 @@ public:
 
 int main(int argc, char* argv[]) {
     bench::stamp("main");
-    preferX11UnderWayland();
+    if (!chooseWindowingSystem()) return 1;
     QApplication application(argc, argv);
     setUpApplication(application);
     bench::stamp("application");
