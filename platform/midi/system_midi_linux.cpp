@@ -1,5 +1,6 @@
 #include <future>
 
+#include "platform/midi/alsa/alsa_environment.h"
 #include "platform/midi/alsa/alsa_midi_backend.h"
 #include "platform/midi/alsa/alsa_seq_probe.h"
 #include "platform/midi/fluidsynth/fluidsynth_backend.h"
@@ -12,6 +13,7 @@
 namespace tonkelin {
 
 void prepareSystemMidi() {
+    prepareAlsaLibrary();
     prepareJackLibrary();
 }
 

@@ -1,10 +1,12 @@
 // The embedded synthesiser with the system's SoundFont, rendered offline with no audio driver.
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "midi/midi_output.h"
@@ -74,6 +76,26 @@ double relativeDifference(const Take& a, const Take& b) {
         level += std::pow(double(a.left[i]), 2) + std::pow(double(a.right[i]), 2);
     }
     return std::sqrt(diff / level);
+}
+
+// What can happen to the SoundFont file while the synthesiser plays from it.
+enum class DiskChange {
+    Removed,
+    RenamedOver,      // a package upgrade writes the new file beside it and renames it over
+    SymlinkSwitched,  // the path is a link, pointed at another file (an alternative switched)
+    Truncated,        // cut short in place
+};
+
+// Every program in turn on channel 1: a note of 100 ms and its release, rendered.
+std::vector<Take> playEveryProgram(FluidSynthEngine& engine) {
+    std::vector<Take> takes;
+    for (std::uint32_t program = 0; program < 128; ++program) {
+        engine.handleShortMessage(0xC0u + 256u * program);
+        engine.handleShortMessage(packNoteOn(60));
+        takes.push_back(render(engine, 100));
+        engine.handleShortMessage(packNoteOff(60));
+    }
+    return takes;
 }
 
 }  // namespace
@@ -255,6 +277,75 @@ private slots:
         backend->sendShortMessage(packNoteOn(60));
         const double level = rms(render(static_cast<OfflineSynth&>(*backend).engine(), 200));
         QVERIFY2(level > kAudible, qPrintable(QString::number(level)));
+    }
+
+    void soundFontChangedOnDiskSoundsAsBefore_data() {
+        QTest::addColumn<DiskChange>("change");
+        QTest::newRow("removed") << DiskChange::Removed;
+        QTest::newRow("replaced by rename-over") << DiskChange::RenamedOver;
+        QTest::newRow("path pointing elsewhere (symlink switched)") << DiskChange::SymlinkSwitched;
+        QTest::newRow("truncated in place") << DiskChange::Truncated;
+    }
+
+    // Once started, the synthesiser no longer needs its file: every instrument, also one first
+    // chosen after the change, sounds as from a SoundFont nobody touched.
+    void soundFontChangedOnDiskSoundsAsBefore() {
+        QFETCH(DiskChange, change);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString installed = dir.filePath("installed.sf2");
+        const QString link = dir.filePath("default-GM.sf2");
+        QVERIFY(QFile::copy(QString::fromStdString(m_soundFont), installed));
+        QVERIFY(QFile::link(installed, link));
+        // Another file that looks like a SoundFont, smaller than the one it replaces.
+        const QString other = dir.filePath("other.sf2");
+        {
+            QFile file(other);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(brokenCopyOf(m_soundFont, true));
+        }
+
+        auto playing = FluidSynthEngine::create(
+            (change == DiskChange::SymlinkSwitched ? link : installed).toStdString());
+        QVERIFY(playing);
+        auto untouched = engine();
+        for (FluidSynthEngine* synth : {playing.get(), untouched.get()}) {
+            synth->handleShortMessage(packNoteOn(60));
+            render(*synth, 100);
+            synth->handleShortMessage(packNoteOff(60));
+        }
+
+        switch (change) {
+            case DiskChange::Removed:
+                QVERIFY(QFile::remove(installed));
+                break;
+            case DiskChange::RenamedOver:
+                QCOMPARE(std::rename(qPrintable(other), qPrintable(installed)), 0);
+                break;
+            case DiskChange::SymlinkSwitched: {
+                const QString newLink = dir.filePath("default-GM.sf2.new");
+                QVERIFY(QFile::link(other, newLink));
+                QCOMPARE(std::rename(qPrintable(newLink), qPrintable(link)), 0);
+                break;
+            }
+            case DiskChange::Truncated:
+                QVERIFY(QFile::resize(installed, QFileInfo(installed).size() / 2));
+                break;
+        }
+
+        const std::vector<Take> expected = playEveryProgram(*untouched);
+        const std::vector<Take> heard = playEveryProgram(*playing);
+        for (int program = 0; program < 128; ++program) {
+            QVERIFY2(heard[program].left == expected[program].left &&
+                         heard[program].right == expected[program].right,
+                     qPrintable(QStringLiteral("program %1 sounds otherwise").arg(program)));
+        }
+        Take all;
+        for (const Take& take : heard) {
+            all.left.insert(all.left.end(), take.left.begin(), take.left.end());
+            all.right.insert(all.right.end(), take.right.begin(), take.right.end());
+        }
+        QVERIFY2(rms(all) > kAudible, qPrintable(QString::number(rms(all))));
     }
 
     void noAudioDriverGivesNoSynth() {

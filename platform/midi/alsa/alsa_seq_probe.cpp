@@ -2,13 +2,10 @@
 
 #include <alsa/asoundlib.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 
-#include "platform/log.h"
+#include "platform/midi/alsa/alsa_environment.h"
 
 namespace tonkelin {
 
@@ -34,23 +31,6 @@ namespace {
 
 constexpr const char* kSequencerDevice = "/dev/snd/seq";
 
-void logAlsaError(const char* file, int line, const char* function, int error, const char* format,
-                  ...) {
-    if (!lcTonkelin().isDebugEnabled()) return;
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    qCDebug(lcTonkelin) << "ALSA:" << file << line << function << text
-                        << (error != 0 ? snd_strerror(error) : "");
-}
-
-void routeAlsaDiagnostics() {
-    static std::once_flag once;
-    std::call_once(once, [] { snd_lib_error_set_handler(logAlsaError); });
-}
-
 struct SeqCloser {
     void operator()(snd_seq_t* seq) const { snd_seq_close(seq); }
 };
@@ -68,7 +48,7 @@ void probeAlsaSequencer(MidiDiscovery& discovery) {
     // configuration to find that out costs more than the rest of the look.
     std::error_code error;
     if (!std::filesystem::exists(kSequencerDevice, error)) return;
-    routeAlsaDiagnostics();
+    prepareAlsaLibrary();
     snd_seq_t* rawSeq = nullptr;
     if (snd_seq_open(&rawSeq, "default", SND_SEQ_OPEN_OUTPUT, SND_SEQ_NONBLOCK) < 0) return;
     std::unique_ptr<snd_seq_t, SeqCloser> seq(rawSeq);

@@ -5,7 +5,7 @@
 namespace tonkelin {
 
 // Fills in whether the ALSA sequencer is there and every port of its clients. The ALSA
-// library's own messages go to the developers' log from then on.
+// library's own messages go to the developers' log (prepareAlsaLibrary).
 void probeAlsaSequencer(MidiDiscovery& discovery);
 
 }  // namespace tonkelin

@@ -5,6 +5,7 @@
 
 #include "platform/bounded_call.h"
 #include "platform/log.h"
+#include "platform/midi/alsa/alsa_environment.h"
 #include "platform/midi/fluidsynth/fluidsynth_library.h"
 #include "platform/midi/jack/jack_environment.h"
 #include "platform/midi/midi_discovery.h"
@@ -57,6 +58,9 @@ std::unique_ptr<FluidSynthBackend> FluidSynthBackend::open(
     const std::string& soundFont, const std::vector<std::string>& audioDrivers) {
     if (std::find(audioDrivers.begin(), audioDrivers.end(), "jack") != audioDrivers.end()) {
         prepareJackLibrary();
+    }
+    if (std::find(audioDrivers.begin(), audioDrivers.end(), "alsa") != audioDrivers.end()) {
+        prepareAlsaLibrary();
     }
     std::unique_ptr<FluidSynthEngine> engine = FluidSynthEngine::create(soundFont);
     if (!engine) return nullptr;

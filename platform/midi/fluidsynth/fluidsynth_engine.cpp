@@ -51,9 +51,15 @@ std::unique_ptr<FluidSynthEngine> FluidSynthEngine::create(const std::string& so
     engine->m_settings = fluid.new_settings();
     if (engine->m_settings == nullptr) return nullptr;
     fluid.settings_setnum(engine->m_settings, "synth.sample-rate", sampleRate);
-    // Samples are read when a program first plays, so a large SoundFont costs only the
-    // memory of the instruments in use.
-    fluid.settings_setint(engine->m_settings, "synth.dynamic-sample-loading", 1);
+    // Every sample is read now, and the file is closed again: read later, when a program is
+    // first chosen, they would come from whatever the path holds by then (a removed file, a
+    // package upgrade's new one, a file cut short), and FluidSynth crashes on samples it
+    // cannot read. An open handle would not help against a file truncated in place.
+    fluid.settings_setint(engine->m_settings, "synth.dynamic-sample-loading", 0);
+    // FluidSynth reads them in OpenMP tasks, a thread per core by default; on a busy machine
+    // waiting for that team takes several times as long as one thread reading a General MIDI
+    // SoundFont alone. The setting holds for this thread only.
+    if (fluid.omp_set_num_threads != nullptr) fluid.omp_set_num_threads(1);
     engine->m_synth = fluid.new_synth(engine->m_settings);
     if (engine->m_synth == nullptr) return nullptr;
     if (fluid.synth_sfload(engine->m_synth, soundFont.c_str(), 1) == FLUID_FAILED) {

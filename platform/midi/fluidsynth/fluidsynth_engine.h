@@ -18,7 +18,9 @@ class FluidSynthEngine {
 public:
     static constexpr double kSampleRate = 48000.0;
 
-    // Null when the SoundFont cannot be loaded (or FluidSynth is missing).
+    // Reads the whole SoundFont: the engine never goes back to the file, so it sounds the same
+    // whatever becomes of the file later. Null when the SoundFont cannot be loaded (or
+    // FluidSynth is missing).
     static std::unique_ptr<FluidSynthEngine> create(const std::string& soundFont,
                                                     double sampleRate = kSampleRate);
     ~FluidSynthEngine();

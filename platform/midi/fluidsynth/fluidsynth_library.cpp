@@ -1,6 +1,7 @@
 #include "platform/midi/fluidsynth/fluidsynth_library.h"
 
 #include <QLibrary>
+#include <iterator>
 
 #include "platform/log.h"
 
@@ -16,7 +17,10 @@ bool resolve(QLibrary& library, const char* name, Function& function) {
 }
 
 void logFluidSynth(int level, const char* message, void* /*data*/) {
-    qCDebug(lcTonkelin) << "FluidSynth" << level << message;
+    static constexpr const char* kLevels[] = {"panic", "error", "warning", "info"};
+    const bool known = level >= 0 && level < int(std::size(kLevels));
+    qCDebug(lcTonkelin).nospace() << "FluidSynth " << (known ? kLevels[level] : "message") << ": "
+                                  << message;
 }
 
 const FluidSynthLibrary* load() {
@@ -54,6 +58,7 @@ const FluidSynthLibrary* load() {
     ok &= resolve(library, "fluid_sequencer_register_fluidsynth", f.sequencer_register_fluidsynth);
     ok &= resolve(library, "fluid_sequencer_get_tick", f.sequencer_get_tick);
     if (!ok) return nullptr;
+    f.omp_set_num_threads = reinterpret_cast<void (*)(int)>(library.resolve("omp_set_num_threads"));
     // FluidSynth prints to stderr unless told otherwise; its messages are for developers
     // only, and its debug level (a line per sample loaded) is too much even for them.
     for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO}) {

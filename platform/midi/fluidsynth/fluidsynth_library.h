@@ -33,6 +33,9 @@ struct FluidSynthLibrary {
     decltype(&::delete_fluid_sequencer) delete_sequencer = nullptr;
     decltype(&::fluid_sequencer_register_fluidsynth) sequencer_register_fluidsynth = nullptr;
     decltype(&::fluid_sequencer_get_tick) sequencer_get_tick = nullptr;
+    // OpenMP's, when FluidSynth is built with it (it reads samples in parallel tasks); may be
+    // null.
+    void (*omp_set_num_threads)(int) = nullptr;
 };
 
 // FluidSynth, loaded on the first call from any thread, its diagnostics routed to the
