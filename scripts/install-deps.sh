@@ -11,6 +11,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libxcb1-dev libxcb-xkb-dev
     librtmidi-dev libasound2-dev libjack-jackd2-dev jackd2
     libfluidsynth-dev fluidsynth timgm6mb-soundfont
+    pulseaudio pulseaudio-utils
     fonts-ipafont-gothic
     libbenchmark-dev
     xvfb xauth xdotool x11-xkb-utils x11-utils openbox imagemagick

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <bitset>
 #include <cstdint>
 #include <memory>
@@ -12,6 +13,12 @@ namespace tonkelin {
 // it passed on: a note-on sets a note, a note-off (or a note-on of velocity 0) clears it.
 // Closing ends those notes, as closing a synthesiser device does, before the destination
 // goes. Without a destination every message is dropped.
+//
+// A destination can go away while open (its server stops, its audio ends). From the moment
+// it is seen gone nothing more is sent to it, and another can take its place: the new one is
+// first sent the last program change of each channel, so that it plays the same instruments.
+// Notes that sounded on the old one are not played again, and the first release of each of
+// them is dropped rather than sent to the new one.
 class MapperPort {
 public:
     explicit MapperPort(std::unique_ptr<MidiBackend> backend);
@@ -20,6 +27,11 @@ public:
     MapperPort& operator=(const MapperPort&) = delete;
 
     void send(std::uint32_t packed);
+    // True when the destination has gone; it has then been let go, and takeOver() may give a
+    // new one. False while it is open, and when there never was one.
+    bool lost();
+    // The new destination after a loss; null leaves the port without one.
+    void takeOver(std::unique_ptr<MidiBackend> backend);
     // A note-off (0x8n nn 00) for every sounding note, channel by channel and note by note
     // in ascending order; then the destination is closed.
     void close();
@@ -27,9 +39,17 @@ public:
 private:
     static constexpr int kChannels = 16;
     static constexpr int kNotes = 128;
+    static constexpr std::uint8_t kNoProgram = 0xFF;
+
+    // Lets go of a destination that has gone, without sending it anything more.
+    void drop();
 
     std::unique_ptr<MidiBackend> m_backend;
+    bool m_lost = false;
     std::bitset<kChannels * kNotes> m_sounding;
+    // Sounding on a destination that has gone, and not started since.
+    std::bitset<kChannels * kNotes> m_stale;
+    std::array<std::uint8_t, kChannels> m_programs;
 };
 
 }  // namespace tonkelin

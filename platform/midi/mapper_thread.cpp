@@ -26,12 +26,12 @@ public:
         return true;
     }
 
-    // The thread's side: waits for messages or the close, and swaps the queued messages into
-    // the empty `batch` (swapped, not copied: neither side allocates while playing). True
-    // once closing has begun; `batch` then holds the last messages.
-    bool take(std::vector<std::uint32_t>& batch) {
+    // The thread's side: waits for messages, the close or `wakeUp`, and swaps the queued
+    // messages into the empty `batch` (swapped, not copied: neither side allocates while
+    // playing). True once closing has begun; `batch` then holds the last messages.
+    bool take(std::vector<std::uint32_t>& batch, std::chrono::steady_clock::time_point wakeUp) {
         std::unique_lock lock(m_mutex);
-        m_wake.wait(lock, [&] { return !m_messages.empty() || m_closing; });
+        m_wake.wait_until(lock, wakeUp, [&] { return !m_messages.empty() || m_closing; });
         batch.swap(m_messages);
         return m_closing;
     }
@@ -116,8 +116,17 @@ void MapperThread::run(std::shared_ptr<Queue> queue, MidiBackendProvider& provid
     MapperPort port(std::move(backend));
     std::vector<std::uint32_t> batch;
     batch.reserve(kQueueCapacity);
+    // After the destination has gone: when the system may be looked at again.
+    auto nextLook = std::chrono::steady_clock::now();
     for (bool closing = false; !closing;) {
-        closing = queue->take(batch);
+        // Woken now and then, too: a destination can go while nothing is sent to it.
+        const auto wakeUp =
+            port.lost() ? nextLook : std::chrono::steady_clock::now() + kWatchInterval;
+        closing = queue->take(batch, wakeUp);
+        if (!closing && port.lost() && std::chrono::steady_clock::now() >= nextLook) {
+            port.takeOver(provider.openMapper());
+            nextLook = std::chrono::steady_clock::now() + kLookInterval;
+        }
         for (std::uint32_t packed : batch) port.send(packed);
         queue->passedOn(batch.size());
         batch.clear();

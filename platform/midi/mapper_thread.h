@@ -12,6 +12,10 @@ namespace tonkelin {
 // The mapper's own thread: it opens the destination, then passes on every message posted,
 // in order, as soon as the destination is ready; messages posted before that wait in the
 // queue. The thread owns the destination: nothing else calls into it.
+//
+// Should the destination go away (its server stops, its audio ends), the thread lets it go
+// and asks the provider for a new one at once and then about once a second, until one opens;
+// messages posted meanwhile are dropped. The new destination plays the last instrument chosen.
 class MapperThread {
 public:
     // Room for the largest burst the program sends without pause, should the thread not get to
@@ -20,6 +24,10 @@ public:
     static constexpr std::size_t kQueueCapacity = 16384;
     // How long closing waits for the thread, which may still be opening the destination.
     static constexpr std::chrono::milliseconds kCloseLimit{2500};
+    // How often the thread, idle, looks whether its destination is still there.
+    static constexpr std::chrono::milliseconds kWatchInterval{500};
+    // How long after one look at the system for a new destination the next may begin.
+    static constexpr std::chrono::milliseconds kLookInterval{1000};
 
     // Starts the thread, which opens `provider`'s destination; the provider must outlive it.
     explicit MapperThread(MidiBackendProvider& provider);

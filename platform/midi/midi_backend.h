@@ -20,9 +20,15 @@ public:
 
     // For the developers' log only.
     virtual std::string describe() const = 0;
+
+    // True once the destination has gone for good: its server stopped, its audio ended, the
+    // port it sends to vanished. What is sent to it from then on reaches nobody. Asked on the
+    // sending thread only, as it sends and now and then in between; never blocks.
+    virtual bool isGone() const { return false; }
 };
 
-// Where the mapper's destination comes from: asked once when the mapper is opened.
+// Where the mapper's destination comes from: asked when the mapper is opened, and again, about
+// once a second, after that destination has gone, until one opens.
 class MidiBackendProvider {
 public:
     virtual ~MidiBackendProvider() = default;
@@ -31,7 +37,8 @@ public:
     virtual unsigned deviceCount() = 0;
 
     // The destination the mapper sends to, or nullptr when there is none (silence). Called
-    // on the mapper's own thread, which then sends to it.
+    // on the mapper's own thread, which then sends to it; each call after the first looks at
+    // the system afresh.
     virtual std::unique_ptr<MidiBackend> openMapper() = 0;
 };
 

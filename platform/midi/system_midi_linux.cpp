@@ -47,6 +47,8 @@ MidiDiscovery probeSystemMidi() {
 }
 
 std::unique_ptr<MidiBackend> openMidiRoute(const MidiRoute& route) {
+    // The JACK look's client carries the port to a JACK destination, or nothing at all.
+    if (route.kind != MidiRouteKind::JackPort) closeJackLookClient();
     switch (route.kind) {
         case MidiRouteKind::AlsaPort:
             return AlsaMidiBackend::open(route.target);

@@ -18,7 +18,7 @@ SystemMidiProvider::Probe preparedProbe() {
 SystemMidiProvider::SystemMidiProvider() : SystemMidiProvider(preparedProbe(), openMidiRoute) {}
 
 SystemMidiProvider::SystemMidiProvider(Probe probe, Opener open)
-    : m_open(std::move(open)), m_discovery(std::async(std::launch::async, std::move(probe))) {}
+    : m_probe(probe), m_open(std::move(open)), m_discovery(std::async(std::launch::async, probe)) {}
 
 SystemMidiProvider::~SystemMidiProvider() = default;
 
@@ -33,7 +33,10 @@ unsigned SystemMidiProvider::deviceCount() {
 }
 
 std::unique_ptr<MidiBackend> SystemMidiProvider::openMapper() {
-    for (const MidiRoute& route : planMidiRoutes(discovery())) {
+    // The first open goes by the look begun at start-up; the system may have changed since any
+    // open after it (the destination it gave has gone).
+    const MidiDiscovery now = m_opened.exchange(true) ? m_probe() : discovery();
+    for (const MidiRoute& route : planMidiRoutes(now)) {
         if (std::unique_ptr<MidiBackend> backend = m_open(route)) return backend;
         // Gone since the look, refused or not answering: the next destination takes over.
         qCDebug(lcTonkelin) << "MIDI mapper cannot open" << route.target.c_str();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <future>
 #include <memory>
@@ -9,10 +10,11 @@
 
 namespace tonkelin {
 
-// The system's MIDI mapper. It looks at what the system offers once, from its construction
-// on and on a thread of its own, and sends to the first destination that opens: a
-// synthesiser or MIDI port of the ALSA sequencer, else a MIDI input of a running JACK server,
-// else the embedded synthesiser, else nothing. Nothing of this reaches the user.
+// The system's MIDI mapper. It looks at what the system offers from its construction on, on a
+// thread of its own, and sends to the first destination that opens: a synthesiser or MIDI
+// port of the ALSA sequencer, else a MIDI input of a running JACK server, else the embedded
+// synthesiser, else nothing. When that destination has gone and the mapper asks again, it
+// looks afresh, on the asking thread. Nothing of this reaches the user.
 class SystemMidiProvider final : public MidiBackendProvider {
 public:
     using Probe = std::function<MidiDiscovery()>;
@@ -24,16 +26,18 @@ public:
     SystemMidiProvider(Probe probe, Opener open);
     ~SystemMidiProvider() override;
 
-    // Both wait for the look at the system, which gives up on what does not answer within
-    // about a second.
+    // Both wait for the first look at the system, which gives up on what does not answer
+    // within about a second; a later open looks again, as long.
     unsigned deviceCount() override;
     std::unique_ptr<MidiBackend> openMapper() override;
 
 private:
     MidiDiscovery discovery() const;
 
+    Probe m_probe;
     Opener m_open;
     std::shared_future<MidiDiscovery> m_discovery;
+    std::atomic<bool> m_opened{false};
 };
 
 }  // namespace tonkelin

@@ -18,6 +18,7 @@
 #include "tests/support/xvfb_server.h"
 
 using namespace tonkelin;
+using tonkelin::test::JackGraph;
 using tonkelin::test::JackMidiMonitor;
 using tonkelin::test::JackTestServer;
 using tonkelin::test::runningServerPid;
@@ -28,6 +29,10 @@ namespace {
 const QString kMonitorClient = QStringLiteral("midi-monitor");
 // Command1(31), a G (note 79), in the window's coordinates.
 const QStringList kKeyG = {QStringLiteral("430"), QStringLiteral("56")};
+// The middle of the instrument list.
+const QStringList kInstrumentList = {QStringLiteral("214"), QStringLiteral("82")};
+const QString kOurPort = QStringLiteral("Tonkelin:Tonkelin");
+const QString kLostToXrun = QStringLiteral("lost to an xrun");
 
 // Counts the server's xruns: the dummy driver without realtime drops a cycle now and then,
 // and a message with it, which tells a lost cycle from a lost message.
@@ -81,6 +86,7 @@ private:
     QString notesHeldEnd(const QString& ending, int exitCode);
     QString stoppedAtStartUp();
     QString stoppedWhileRunning();
+    QString restartedUnderTheSameName();
     // Asked to end by SIGTERM, the program ends within three seconds, normally.
     QString endsAtOnce();
     bool startWindowManager();
@@ -167,6 +173,18 @@ private slots:
         runCase([&] { return stoppedAtStartUp(); });
     }
 
+    // The server stops (SIGTERM) while a note sounds, and a new one starts under the same name
+    // with the MIDI monitor: the program connects to it by itself. A key pressed about two
+    // seconds after the monitor is back arrives, after the instrument chosen before the stop;
+    // the held note's release sends nothing, and neither does the program's end.
+    void serverRestartedUnderTheSameName() {
+        // Clients left on a server that has gone must be closed before any client opens on a
+        // new one (libjack then frees them itself): this test's client for xruns would be one.
+        const QString failure = restartedUnderTheSameName();
+        if (failure == kLostToXrun) QSKIP("a message was lost in a cycle the server dropped");
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+
     // The server stops while a note sounds: closing takes less than three seconds and the
     // program ends normally.
     void serverStoppedWhileRunning() {
@@ -250,6 +268,60 @@ QString TestJackMapper::stoppedWhileRunning() {
     EXPECT(playing == QStringList({"c0 00", "90 4f 7f"}), differs(playing, {"c0 00", "90 4f 7f"}));
     freezeServer(true);
     return endsAtOnce();
+}
+
+QString TestJackMapper::restartedUnderTheSameName() {
+    EXPECT(startProgram(), "the program's window does not show");
+    EXPECT(m_monitor->waitForMessages(1) == QStringList{"c0 00"}, "no program change at start");
+    // The wheel on the list chooses the next instrument.
+    EXPECT(xdotool(QStringList{"mousemove", "--window", m_window} + kInstrumentList +
+                   QStringList{"click", "5"}),
+           "xdotool click fails");
+    EXPECT(xdotool(QStringList{"mousemove", "--window", m_window} + kKeyG +
+                   QStringList{"mousedown", "1"}),
+           "xdotool mousedown fails");
+    const QStringList before = {"c0 00", "c0 01", "90 4f 7f"};
+    const QStringList playing = m_monitor->waitForMessages(3);
+    if (playing != before && m_server->xruns() > 0) return kLostToXrun;
+    EXPECT(playing == before, differs(playing, before));
+
+    const QString name = m_server->name();
+    m_monitor->stop();
+    m_server->stop();
+    m_server = std::make_unique<JackTestServer>(name);
+    QString error;
+    EXPECT(m_server->start(&error), error);
+    m_serverPid = runningServerPid(name);
+    m_monitor = std::make_unique<JackMidiMonitor>();
+    EXPECT(m_monitor->start(kMonitorClient, &error), error);
+    QElapsedTimer sinceBack;
+    sinceBack.start();
+    {
+        JackGraph graph;
+        while (graph.connections(kOurPort) != QStringList{m_monitor->port()} &&
+               sinceBack.elapsed() < 30000)
+            QThread::msleep(20);
+    }
+    const qint64 connectedAfter = sinceBack.elapsed();
+    EXPECT(connectedAfter < 30000, "the program does not connect to the new server");
+    qInfo("connected %lld ms after the monitor was back", connectedAfter);
+    if (connectedAfter < 2000) QThread::msleep(static_cast<unsigned long>(2000 - connectedAfter));
+
+    m_server->sending();
+    EXPECT(xdotool({"mouseup", "1"}), "xdotool mouseup fails");
+    EXPECT(xdotool({"key", "z"}), "xdotool key fails");
+    ::kill(static_cast<pid_t>(m_tonkelin.processId()), SIGTERM);
+    EXPECT(m_tonkelin.waitForFinished(10000), "the program does not end");
+    EXPECT(m_tonkelin.exitStatus() == QProcess::NormalExit, "the program crashed");
+    EXPECT(m_tonkelin.exitCode() == 0, QStringLiteral("exit code %1").arg(m_tonkelin.exitCode()));
+    m_server->sent();
+    const QStringList after = {"c0 01", "90 3c 7f", "80 3c 00"};
+    m_monitor->waitForMessages(3);
+    // Our port has gone with the program: whatever the monitor printed is all there is.
+    const QStringList received = m_monitor->waitForMessages(4, 500);
+    if (received != after && m_server->xruns() > 0) return kLostToXrun;
+    EXPECT(received == after, differs(received, after));
+    return {};
 }
 
 QString TestJackMapper::endsAtOnce() {

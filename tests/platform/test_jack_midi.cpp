@@ -163,6 +163,25 @@ private slots:
         });
     }
 
+    // The destination's port goes away while the server stays: the port is gone for good, and
+    // the mapper looks for another. Other ports coming and going change nothing.
+    void destinationPortGoingAwayIsGone() {
+        std::unique_ptr<JackMidiBackend> backend;
+        TONKELIN_JACK_VERIFY(*m_server, [&] {
+            backend = JackMidiBackend::open(m_monitor->port().toStdString());
+            return backend ? QString() : QStringLiteral("does not open");
+        });
+        JackMidiMonitor other;
+        QString error;
+        QVERIFY2(other.start(QStringLiteral("other-monitor"), &error), qPrintable(error));
+        other.stop();
+        JackGraph graph;
+        QTRY_VERIFY_WITH_TIMEOUT(graph.ports("^other-monitor:", nullptr, 0).isEmpty(), 10000);
+        QVERIFY(!backend->isGone());
+        m_monitor->stop();
+        QTRY_VERIFY_WITH_TIMEOUT(backend->isGone(), 10000);
+    }
+
     void vanishedPortIsNotOpened() {
         m_monitor->stop();
         JackGraph graph;

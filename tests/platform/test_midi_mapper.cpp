@@ -11,6 +11,7 @@
 #include "app/app.h"
 #include "platform/bounded_call.h"
 #include "platform/midi/mapper_thread.h"
+#include "platform/midi/system_midi_provider.h"
 #include "recorder/take.h"
 #include "tests/support/test_app.h"
 
@@ -84,6 +85,94 @@ struct MapperOnSlowDestination {
     HMIDIOUT handle = 0;
     MMRESULT opened;
 };
+
+// A system whose one destination goes away and comes back, as a sound server that restarts:
+// the mapper looks at it through the system provider, on its own thread.
+class RestartingSystem {
+public:
+    struct Destination {
+        std::vector<std::uint32_t> received;
+        bool gone = false;
+        bool closed = false;
+    };
+
+    SystemMidiProvider provider{[this] { return look(); },
+                                [this](const MidiRoute&) { return open(); }};
+
+    // The server stops: the open destination has gone, and none opens until it is back.
+    void stop() {
+        std::lock_guard lock(m_mutex);
+        m_up = false;
+        if (!m_destinations.empty()) m_destinations.back()->gone = true;
+    }
+    void restart() {
+        std::lock_guard lock(m_mutex);
+        m_up = true;
+    }
+    int looks() {
+        std::lock_guard lock(m_mutex);
+        return m_looks;
+    }
+    std::size_t opened() {
+        std::lock_guard lock(m_mutex);
+        return m_destinations.size();
+    }
+    // What the n-th destination opened has received, and whether it is closed.
+    std::vector<std::uint32_t> received(std::size_t n) {
+        std::lock_guard lock(m_mutex);
+        return m_destinations.at(n)->received;
+    }
+    bool closed(std::size_t n) {
+        std::lock_guard lock(m_mutex);
+        return m_destinations.at(n)->closed;
+    }
+
+private:
+    class Port final : public MidiBackend {
+    public:
+        Port(RestartingSystem& system, std::shared_ptr<Destination> destination)
+            : m_system(system), m_destination(std::move(destination)) {}
+        ~Port() override {
+            std::lock_guard lock(m_system.m_mutex);
+            m_destination->closed = true;
+        }
+        void sendShortMessage(std::uint32_t packed) override {
+            std::lock_guard lock(m_system.m_mutex);
+            m_destination->received.push_back(packed);
+        }
+        std::string describe() const override { return "restarting"; }
+        bool isGone() const override {
+            std::lock_guard lock(m_system.m_mutex);
+            return m_destination->gone;
+        }
+
+    private:
+        RestartingSystem& m_system;
+        std::shared_ptr<Destination> m_destination;
+    };
+
+    MidiDiscovery look() {
+        std::lock_guard lock(m_mutex);
+        ++m_looks;
+        MidiDiscovery found;
+        found.jackRunning = true;
+        found.jackMidiInputs = {{"synth:input", false, {}}};
+        return found;
+    }
+    std::unique_ptr<MidiBackend> open() {
+        std::lock_guard lock(m_mutex);
+        if (!m_up) return nullptr;
+        m_destinations.push_back(std::make_shared<Destination>());
+        return std::make_unique<Port>(*this, m_destinations.back());
+    }
+
+    std::mutex m_mutex;
+    bool m_up = true;
+    int m_looks = 0;
+    std::vector<std::shared_ptr<Destination>> m_destinations;
+};
+
+constexpr std::uint32_t kProgram5 = 0x05C0u;
 
 }  // namespace
 
@@ -179,6 +268,83 @@ private slots:
         QCOMPARE(winmm.midiOutShortMsg(handle, test::off(60)), MMSYSERR_NOERROR);
         QVERIFY(winmm.flush(test::kFlushLimit));
         QCOMPARE(destination.received(), (std::vector<std::uint32_t>{test::on(60), test::off(60)}));
+    }
+
+    void destinationComesBack_data() {
+        QTest::addColumn<bool>("playedWhileGone");
+        QTest::newRow("the loss seen as a key is played") << true;
+        QTest::newRow("the loss seen while nothing is played") << false;
+    }
+
+    // The destination goes while a note sounds and comes back: the mapper looks again by
+    // itself until it opens, sends it the instrument chosen before anything else, and neither
+    // replays the old note nor sends its release; nothing is sent while it is gone.
+    void destinationComesBack() {
+        QFETCH(bool, playedWhileGone);
+        RestartingSystem system;
+        Winmm winmm(system.provider);
+        HMIDIOUT handle = 0;
+        QCOMPARE(winmm.midiOutOpen(&handle, MIDI_MAPPER, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+        QCOMPARE(winmm.midiOutShortMsg(handle, kProgram5), MMSYSERR_NOERROR);
+        QCOMPARE(winmm.midiOutShortMsg(handle, test::on(60)), MMSYSERR_NOERROR);
+        QTRY_COMPARE_WITH_TIMEOUT(system.opened(), 1u, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(system.received(0).size(), 2u, 10000);
+
+        system.stop();
+        const int looksBefore = system.looks();
+        if (playedWhileGone) {
+            QCOMPARE(winmm.midiOutShortMsg(handle, test::on(62)), MMSYSERR_NOERROR);
+            QCOMPARE(winmm.midiOutShortMsg(handle, test::off(62)), MMSYSERR_NOERROR);
+        }
+        // It looks again, and again, while there is nothing to open.
+        QTRY_VERIFY_WITH_TIMEOUT(system.looks() >= looksBefore + 2, 20000);
+        QVERIFY(system.closed(0));
+        QCOMPARE(system.opened(), 1u);
+
+        system.restart();
+        QTRY_COMPARE_WITH_TIMEOUT(system.opened(), 2u, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(system.received(1), std::vector<std::uint32_t>{kProgram5}, 10000);
+        QCOMPARE(winmm.midiOutShortMsg(handle, test::off(60)), MMSYSERR_NOERROR);
+        QCOMPARE(winmm.midiOutShortMsg(handle, test::on(64)), MMSYSERR_NOERROR);
+        QCOMPARE(winmm.midiOutClose(handle), MMSYSERR_NOERROR);
+        QCOMPARE(system.received(0), (std::vector<std::uint32_t>{kProgram5, test::on(60)}));
+        QCOMPARE(system.received(1),
+                 (std::vector<std::uint32_t>{kProgram5, test::on(64), test::off(64)}));
+        QVERIFY(system.closed(1));
+    }
+
+    // Nothing comes back: the mapper looks about once a second, never more often, sending
+    // never fails or waits, and the close is as quick as ever.
+    void nothingComesBack() {
+        RestartingSystem system;
+        Winmm winmm(system.provider);
+        HMIDIOUT handle = 0;
+        QCOMPARE(winmm.midiOutOpen(&handle, MIDI_MAPPER, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+        QCOMPARE(winmm.midiOutShortMsg(handle, test::on(60)), MMSYSERR_NOERROR);
+        QTRY_COMPARE_WITH_TIMEOUT(system.opened(), 1u, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(system.received(0).size(), 1u, 10000);
+        system.stop();
+        const int looksBefore = system.looks();
+        QElapsedTimer sinceStop;
+        sinceStop.start();
+        int sent = 0;
+        while (system.looks() < looksBefore + 4) {
+            QCOMPARE(winmm.midiOutShortMsg(handle, test::on(62)), MMSYSERR_NOERROR);
+            QCOMPARE(winmm.midiOutShortMsg(handle, test::off(62)), MMSYSERR_NOERROR);
+            sent += 2;
+            QTest::qWait(5);
+        }
+        // The first look at once, the three others a second apart each at least.
+        const qint64 looking = sinceStop.elapsed();
+        QVERIFY2(looking >= 3 * (MapperThread::kLookInterval.count() - 50),
+                 qPrintable(QStringLiteral("4 looks in %1 ms").arg(looking)));
+        QVERIFY(sent > 0);
+        QElapsedTimer closing;
+        closing.start();
+        QCOMPARE(winmm.midiOutClose(handle), MMSYSERR_NOERROR);
+        QVERIFY2(closing.elapsed() < 3000, qPrintable(QString::number(closing.elapsed())));
+        QCOMPARE(system.opened(), 1u);
+        QCOMPARE(system.received(0), std::vector<std::uint32_t>{test::on(60)});
     }
 
     // A destination that never opens does not hold up the close for long.

@@ -111,6 +111,32 @@ private slots:
         QCOMPARE(probes, 1);
     }
 
+    // The destination has gone and the mapper asks again: the system is looked at afresh,
+    // and the plan of what is there now is followed.
+    void aLaterOpenLooksAgain() {
+        int probes = 0;
+        QStringList attempts;
+        QStringList received;
+        SystemMidiProvider provider(
+            [&] {
+                MidiDiscovery d;
+                d.jackRunning = true;
+                d.jackMidiInputs = {
+                    {QStringLiteral("synth-%1:input").arg(++probes).toStdString(), false, {}}};
+                return d;
+            },
+            [&](const MidiRoute& route) -> std::unique_ptr<MidiBackend> {
+                attempts << QString::fromStdString(route.target);
+                return std::make_unique<FakeBackend>(route.target, received);
+            });
+        QCOMPARE(provider.deviceCount(), 1u);
+        QVERIFY(provider.openMapper());
+        QCOMPARE(probes, 1);
+        QVERIFY(provider.openMapper());
+        QCOMPARE(probes, 2);
+        QCOMPARE(attempts, (QStringList{"synth-1:input", "synth-2:input"}));
+    }
+
     // The look at the system starts with the provider, not with the first question.
     void looksAtTheSystemFromTheStart() {
         std::atomic<bool> looked{false};

@@ -30,8 +30,29 @@ FluidSynthBackend::AudioBuffering FluidSynthBackend::bufferingFor(const std::str
                                                                      : kDeviceBuffering;
 }
 
-FluidSynthBackend::FluidSynthBackend(std::shared_ptr<FluidSynthEngine> engine)
-    : m_engine(std::move(engine)) {}
+struct FluidSynthBackend::Synth {
+    explicit Synth(std::unique_ptr<FluidSynthEngine> synth) : engine(std::move(synth)) {
+        const FluidSynthLibrary& fluid = engine->library();
+        // Registered before any audio runs: the synthesiser's timers are not for two threads.
+        clock = fluid.new_sequencer2(0);
+        if (clock != nullptr && fluid.sequencer_register_fluidsynth(clock, engine->synth()) < 0) {
+            fluid.delete_sequencer(clock);
+            clock = nullptr;
+        }
+    }
+    ~Synth() {
+        if (clock != nullptr) engine->library().delete_sequencer(clock);
+    }
+    // Milliseconds of audio rendered.
+    unsigned renderedMs() const {
+        return clock != nullptr ? engine->library().sequencer_get_tick(clock) : 0;
+    }
+
+    const std::unique_ptr<FluidSynthEngine> engine;
+    fluid_sequencer_t* clock = nullptr;
+};
+
+FluidSynthBackend::FluidSynthBackend(std::shared_ptr<Synth> synth) : m_synth(std::move(synth)) {}
 
 std::unique_ptr<FluidSynthBackend> FluidSynthBackend::open(
     const std::string& soundFont, const std::vector<std::string>& audioDrivers) {
@@ -54,25 +75,31 @@ std::unique_ptr<FluidSynthBackend> FluidSynthBackend::open(
         std::find(audioDrivers.begin(), audioDrivers.end(), "pulseaudio") != audioDrivers.end()
             ? probePulseServer()
             : PulseServer::Unknown;
-    std::unique_ptr<FluidSynthBackend> backend(new FluidSynthBackend(std::move(engine)));
+    std::unique_ptr<FluidSynthBackend> backend(
+        new FluidSynthBackend(std::make_shared<Synth>(std::move(engine))));
     for (const std::string& driver : audioDrivers) {
         if (driver == "jack" && !jackServerNameUsable()) continue;
         fluid.settings_setstr(settings, "audio.driver", driver.c_str());
         applyBuffering(fluid, settings, bufferingFor(driver, pulseServer));
-        std::shared_ptr<FluidSynthEngine> synth = backend->m_engine;
+        std::shared_ptr<Synth> synth = backend->m_synth;
         auto started = std::make_shared<std::atomic<fluid_audio_driver_t*>>(nullptr);
         if (!runWithin(kForeignCallLimit, [synth, started] {
+                const FluidSynthEngine& engine = *synth->engine;
                 started->store(
-                    synth->library().new_audio_driver(synth->settings(), synth->synth()));
+                    engine.library().new_audio_driver(engine.settings(), engine.synth()));
             })) {
             // It may still start and pull samples from the synthesiser: leave both to it.
             qCDebug(lcTonkelin) << "FluidSynth audio driver" << driver.c_str() << "hangs";
             keepForever(synth);
-            backend->m_engine.reset();
+            backend->m_synth.reset();
             return nullptr;
         }
         backend->m_driver = started->load();
         if (backend->m_driver != nullptr) {
+            // Silence is counted from the start of the audio, however long that took.
+            backend->m_startedMs = backend->m_synth->renderedMs();
+            backend->m_renderedMs = backend->m_startedMs;
+            backend->m_renderedSeenAt = std::chrono::steady_clock::now();
             backend->m_audioDriver = driver;
             return backend;
         }
@@ -85,9 +112,9 @@ FluidSynthBackend::~FluidSynthBackend() {
     // The driver first: it pulls samples from the synth until it is gone.
     if (m_driver == nullptr) return;
     fluid_audio_driver_t* driver = m_driver;
-    std::shared_ptr<FluidSynthEngine> synth = m_engine;
+    std::shared_ptr<Synth> synth = m_synth;
     if (!runWithin(kForeignCallLimit,
-                   [driver, synth] { synth->library().delete_audio_driver(driver); })) {
+                   [driver, synth] { synth->engine->library().delete_audio_driver(driver); })) {
         qCDebug(lcTonkelin) << "FluidSynth audio driver" << m_audioDriver.c_str()
                             << "does not stop; left behind";
         keepForever(synth);
@@ -95,11 +122,23 @@ FluidSynthBackend::~FluidSynthBackend() {
 }
 
 void FluidSynthBackend::sendShortMessage(std::uint32_t packed) {
-    m_engine->handleShortMessage(packed);
+    m_synth->engine->handleShortMessage(packed);
+}
+
+bool FluidSynthBackend::isGone() const {
+    const auto now = std::chrono::steady_clock::now();
+    const unsigned rendered = m_synth->renderedMs();
+    if (rendered != m_renderedMs || m_synth->clock == nullptr) {
+        // A stream's first buffers go out before the server has started pulling it.
+        m_rendering = m_rendering || rendered - m_startedMs >= kRunningMs;
+        m_renderedMs = rendered;
+        m_renderedSeenAt = now;
+    }
+    return now - m_renderedSeenAt > (m_rendering ? kSilentLimit : kStartLimit);
 }
 
 std::string FluidSynthBackend::describe() const {
-    return "FluidSynth (" + m_engine->soundFont() + ") via " + m_audioDriver;
+    return "FluidSynth (" + m_synth->engine->soundFont() + ") via " + m_audioDriver;
 }
 
 }  // namespace tonkelin

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,11 @@ namespace tonkelin {
 // The embedded synthesiser playing through the first audio driver that starts. An audio
 // driver that does not start or stop within about a second (a JACK server that does not
 // answer) is given up, and the synthesiser is left to it.
+//
+// The synthesiser is gone when its audio has stopped: FluidSynth's PulseAudio driver ends its
+// thread on the first write that fails (the sound server has gone), and a JACK server that
+// stops runs no more cycles. A sequencer on the synthesiser's own clock, which moves on only
+// as audio is rendered, tells.
 class FluidSynthBackend final : public MidiBackend {
 public:
     // Audio buffering for drivers that take it: four periods of 128 frames at 48 kHz, 10.7 ms
@@ -24,6 +30,14 @@ public:
     // sets its own period.
     static constexpr int kAudioPeriods = 4;
     static constexpr int kAudioPeriodSize = 128;
+    // Rendering stopped for this long: the audio has gone. Far longer than any driver's period
+    // (a JACK server's may be 4096 frames, 85 ms) and than a busy machine's hiccups.
+    static constexpr std::chrono::milliseconds kSilentLimit{1000};
+    // A sound server may take a while to start pulling a new stream after its first buffer
+    // (over a second has been seen on a busy machine): audio that has not got going, rendered
+    // kRunningMs more, after this long is gone.
+    static constexpr std::chrono::milliseconds kStartLimit{10000};
+    static constexpr unsigned kRunningMs = 5;
 
     // How an audio driver is asked to buffer: `periods` of `periodSize` frames, and whether
     // FluidSynth caps what a PulseAudio server may hold at that whole buffer (otherwise the
@@ -54,15 +68,24 @@ public:
 
     void sendShortMessage(std::uint32_t packed) override;
     std::string describe() const override;
+    bool isGone() const override;
 
     const std::string& audioDriver() const { return m_audioDriver; }
 
-private:
-    explicit FluidSynthBackend(std::shared_ptr<FluidSynthEngine> engine);
+    // The synthesiser and the clock of its rendering, which go together.
+    struct Synth;
 
-    std::shared_ptr<FluidSynthEngine> m_engine;
+private:
+    explicit FluidSynthBackend(std::shared_ptr<Synth> synth);
+
+    std::shared_ptr<Synth> m_synth;
     fluid_audio_driver_t* m_driver = nullptr;
     std::string m_audioDriver;
+    // The rendering clock when last looked at, and when it was seen to move.
+    unsigned m_startedMs = 0;
+    mutable bool m_rendering = false;
+    mutable unsigned m_renderedMs = 0;
+    mutable std::chrono::steady_clock::time_point m_renderedSeenAt;
 };
 
 }  // namespace tonkelin

@@ -53,6 +53,10 @@ const FluidSynthLibrary* load() {
     ok &= resolve(library, "fluid_synth_write_float", f.synth_write_float);
     ok &= resolve(library, "new_fluid_audio_driver", f.new_audio_driver);
     ok &= resolve(library, "delete_fluid_audio_driver", f.delete_audio_driver);
+    ok &= resolve(library, "new_fluid_sequencer2", f.new_sequencer2);
+    ok &= resolve(library, "delete_fluid_sequencer", f.delete_sequencer);
+    ok &= resolve(library, "fluid_sequencer_register_fluidsynth", f.sequencer_register_fluidsynth);
+    ok &= resolve(library, "fluid_sequencer_get_tick", f.sequencer_get_tick);
     if (!ok) return nullptr;
     f.omp_set_num_threads = reinterpret_cast<void (*)(int)>(library.resolve("omp_set_num_threads"));
     // FluidSynth prints to stderr unless told otherwise; its messages are for developers

@@ -29,6 +29,10 @@ struct FluidSynthLibrary {
     decltype(&::fluid_synth_write_float) synth_write_float = nullptr;
     decltype(&::new_fluid_audio_driver) new_audio_driver = nullptr;
     decltype(&::delete_fluid_audio_driver) delete_audio_driver = nullptr;
+    decltype(&::new_fluid_sequencer2) new_sequencer2 = nullptr;
+    decltype(&::delete_fluid_sequencer) delete_sequencer = nullptr;
+    decltype(&::fluid_sequencer_register_fluidsynth) sequencer_register_fluidsynth = nullptr;
+    decltype(&::fluid_sequencer_get_tick) sequencer_get_tick = nullptr;
     // OpenMP's, when FluidSynth is built with it (it reads samples in parallel tasks); may be
     // null.
     void (*omp_set_num_threads)(int) = nullptr;

@@ -11,6 +11,7 @@
 #include "platform/bounded_call.h"
 #include "platform/log.h"
 #include "platform/midi/jack/jack_environment.h"
+#include "platform/midi/jack/jack_probe.h"
 #include "platform/midi/midi_discovery.h"
 #include "platform/midi/short_message.h"
 
@@ -43,21 +44,31 @@ struct JackMidiBackend::Client {
 
     static int process(jack_nframes_t frames, void* self);
     static void serverGone(jack_status_t code, const char* reason, void* self);
+    static void portRegistered(jack_port_id_t port, int registered, void* self);
 
     const std::string destination;
+    // The look's client when this one is it: it lives as long as the client.
+    std::shared_ptr<JackLookClient> look;
     jack_client_t* client = nullptr;
     jack_port_t* port = nullptr;
     jack_ringbuffer_t* queue = nullptr;
     std::atomic<bool> gone{false};
+    // Set when a port of the server has gone, which may be the destination.
+    std::atomic<bool> portsGone{false};
     std::atomic<unsigned> cycles{0};
 };
 
 bool JackMidiBackend::Client::start() {
-    jack_status_t status{};
-    client = jack_client_open(kMidiClientName, JackNoStartServer, &status);
-    if (client == nullptr) {
-        qCDebug(lcTonkelin) << "JACK: no server, status" << Qt::hex << unsigned(status);
-        return false;
+    look = takeJackLookClient();
+    if (look) {
+        client = look->client;
+    } else {
+        jack_status_t status{};
+        client = jack_client_open(kMidiClientName, JackNoStartServer, &status);
+        if (client == nullptr) {
+            qCDebug(lcTonkelin) << "JACK: no server, status" << Qt::hex << unsigned(status);
+            return false;
+        }
     }
     queue = jack_ringbuffer_create(kQueueBytes);
     if (queue != nullptr) jack_ringbuffer_mlock(queue);
@@ -70,6 +81,7 @@ bool JackMidiBackend::Client::start() {
         return false;
     }
     jack_on_info_shutdown(client, serverGone, this);
+    jack_set_port_registration_callback(client, portRegistered, this);
     if (jack_set_process_callback(client, process, this) != 0 || jack_activate(client) != 0) {
         close();
         return false;
@@ -132,6 +144,10 @@ void JackMidiBackend::Client::serverGone(jack_status_t /*code*/, const char* rea
     qCDebug(lcTonkelin) << "JACK: server gone:" << reason;
 }
 
+void JackMidiBackend::Client::portRegistered(jack_port_id_t /*port*/, int registered, void* self) {
+    if (registered == 0) static_cast<Client*>(self)->portsGone.store(true);
+}
+
 JackMidiBackend::JackMidiBackend(std::shared_ptr<Client> client) : m_client(std::move(client)) {}
 
 std::unique_ptr<JackMidiBackend> JackMidiBackend::open(const std::string& destination) {
@@ -171,6 +187,17 @@ void JackMidiBackend::sendShortMessage(std::uint32_t packed) {
         static_cast<char>(bytes.size), static_cast<char>(bytes.data[0]),
         static_cast<char>(bytes.data[1]), static_cast<char>(bytes.data[2])};
     jack_ringbuffer_write(c.queue, record, kRecordBytes);
+}
+
+bool JackMidiBackend::isGone() const {
+    Client& c = *m_client;
+    // A lookup in the server's shared memory, never a call that waits for the server.
+    if (!c.gone.load() && c.portsGone.exchange(false) &&
+        jack_port_by_name(c.client, c.destination.c_str()) == nullptr) {
+        qCDebug(lcTonkelin) << "JACK: the destination's port has gone:" << c.destination.c_str();
+        c.gone.store(true);
+    }
+    return c.gone.load();
 }
 
 std::string JackMidiBackend::describe() const {

@@ -2,7 +2,8 @@
 
 #include <jack/jack.h>
 
-#include <memory>
+#include <cstdlib>
+#include <mutex>
 #include <vector>
 
 #include "platform/bounded_call.h"
@@ -12,6 +13,33 @@
 namespace tonkelin {
 
 namespace {
+
+std::mutex& leftMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+// The client the last look left, or null.
+std::shared_ptr<JackLookClient>& leftClient() {
+    static auto* left = new std::shared_ptr<JackLookClient>;
+    return *left;
+}
+
+std::string currentServer() {
+    const char* name = std::getenv("JACK_DEFAULT_SERVER");
+    return name != nullptr ? name : "default";
+}
+
+void serverGone(jack_status_t /*code*/, const char* /*reason*/, void* look) {
+    static_cast<JackLookClient*>(look)->serverGone.store(true);
+}
+
+void closeWithin(std::shared_ptr<JackLookClient> look) {
+    if (!runWithin(kForeignCallLimit, [look] { jack_client_close(look->client); })) {
+        qCDebug(lcTonkelin) << "JACK: the server does not answer; leaving our client behind";
+        keepForever(look);
+    }
+}
 
 std::vector<std::string> aliasesOf(const jack_port_t* port) {
     const int size = jack_port_name_size();
@@ -24,10 +52,18 @@ std::vector<std::string> aliasesOf(const jack_port_t* port) {
 }
 
 void askServer(MidiDiscovery& discovery) {
-    jack_status_t status{};
-    jack_client_t* client = jack_client_open(kMidiClientName, JackNoStartServer, &status);
-    if (client == nullptr) return;
+    std::shared_ptr<JackLookClient> look = takeJackLookClient();
+    if (!look) {
+        jack_status_t status{};
+        jack_client_t* client = jack_client_open(kMidiClientName, JackNoStartServer, &status);
+        if (client == nullptr) return;
+        look = std::make_shared<JackLookClient>();
+        look->client = client;
+        look->server = currentServer();
+        jack_on_info_shutdown(client, serverGone, look.get());
+    }
     discovery.jackRunning = true;
+    jack_client_t* client = look->client;
     if (const char** names =
             jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput)) {
         for (const char** name = names; *name != nullptr; ++name) {
@@ -40,17 +76,52 @@ void askServer(MidiDiscovery& discovery) {
         }
         jack_free(names);
     }
-    jack_client_close(client);
+    bool destination = false;
+    for (const JackPortInfo& port : discovery.jackMidiInputs)
+        destination |= isJackDestination(port);
+    if (!destination) {
+        jack_client_close(client);
+        return;
+    }
+    std::lock_guard lock(leftMutex());
+    leftClient() = std::move(look);
 }
 
 }  // namespace
 
+std::shared_ptr<JackLookClient> takeJackLookClient() {
+    std::shared_ptr<JackLookClient> look;
+    {
+        std::lock_guard lock(leftMutex());
+        look.swap(leftClient());
+    }
+    if (look && (look->serverGone.load() || look->server != currentServer())) {
+        closeWithin(std::move(look));
+        return nullptr;
+    }
+    return look;
+}
+
+void closeJackLookClient() {
+    if (std::shared_ptr<JackLookClient> look = takeJackLookClient()) closeWithin(std::move(look));
+}
+
 void probeJack(MidiDiscovery& discovery) {
     if (!jackServerNameUsable()) return;
     prepareJackLibrary();
+    // A call that hangs is never joined by another: looks come about once a second while the
+    // mapper has no destination, and each would leave a thread and a client behind.
+    static std::atomic<bool> asking{false};
+    if (asking.exchange(true)) {
+        qCDebug(lcTonkelin) << "JACK: the server still does not answer; left out";
+        return;
+    }
     // A server that does not answer (stopped, or stuck) counts as none.
     auto answer = std::make_shared<MidiDiscovery>();
-    if (!runWithin(kForeignCallLimit, [answer] { askServer(*answer); })) {
+    if (!runWithin(kForeignCallLimit, [answer] {
+            askServer(*answer);
+            asking.store(false);
+        })) {
         qCDebug(lcTonkelin) << "JACK: the server does not answer; left out";
         return;
     }

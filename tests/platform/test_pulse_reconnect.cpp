@@ -1,0 +1,94 @@
+// The built-in synthesizer on a PulseAudio server of the test's own (a null sink, listened to
+// at its monitor) that crashes and starts again: the program plays into the new server by
+// itself, a key pressed about two seconds after the server is back is heard, and the note
+// held across the crash is not heard again.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+
+#include "app/app.h"
+#include "platform/midi/fluidsynth/fluidsynth_engine.h"
+#include "platform/midi/fluidsynth/soundfont_locator.h"
+#include "platform/midi/system_midi.h"
+#include "platform/midi/system_midi_provider.h"
+#include "tests/platform/pulse_test_server.h"
+#include "tests/support/test_app.h"
+
+using namespace tonkelin;
+using tonkelin::test::PulseListener;
+using tonkelin::test::PulseTestServer;
+
+namespace {
+
+// -40 dBFS: far above the null sink's silence and the synthesizer's effects' trace, far below
+// the attack of a note of any General MIDI SoundFont Debian ships.
+constexpr int kLoud = 328;
+constexpr int kHearTimeoutMs = 10000;
+constexpr int kBackTimeoutMs = 30000;
+
+}  // namespace
+
+class TestPulseReconnect : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        if (!PulseTestServer::installed()) QSKIP("pulseaudio, pactl or parec is not installed");
+        if (firstReadableFile(soundFontCandidates(FluidSynthEngine::configuredSoundFont()),
+                              FluidSynthEngine::isSoundFont)
+                .empty())
+            QSKIP("no General MIDI SoundFont is installed");
+        if (!FluidSynthEngine::libraryLoads()) QSKIP("the FluidSynth library does not load");
+        // The built-in synthesizer is to be the destination, on PulseAudio: no JACK server.
+        qputenv("JACK_DEFAULT_SERVER", "tonkelin-test-absent");
+        const std::vector<MidiRoute> plan = planMidiRoutes(probeSystemMidi());
+        if (plan.empty() || plan.front().kind != MidiRouteKind::EmbeddedSynth)
+            QSKIP("this machine has a MIDI destination that comes before the synthesizer");
+    }
+
+    void keySoundsAfterTheServerRestarts() {
+        PulseTestServer server;
+        QString error;
+        QVERIFY2(server.start(&error), qPrintable(error));
+        PulseListener ear;
+        QVERIFY(ear.start());
+
+        SystemMidiProvider provider;
+        SteadyTickSource ticks;
+        test::FakeWindowPlacement placement;
+        auto app = std::make_unique<App>(Environment{provider, ticks, placement});
+        app->Form_Load();
+        QApplication::setActiveWindow(&app->form());
+        QVERIFY(QTest::qWaitForWindowExposed(&app->form()));
+        QWidget* key = app->form().Command1(0);
+        // Played before the synthesizer is ready, the note waits for it.
+        QTest::keyPress(key, Qt::Key_Z);
+        QVERIFY2(ear.waitForLevel(kLoud, kHearTimeoutMs) >= kLoud, "no sound before the crash");
+        QTest::keyRelease(key, Qt::Key_Z);
+        // Held across the crash.
+        QTest::keyPress(key, Qt::Key_X);
+
+        ear.stop();
+        server.kill();
+        QVERIFY2(server.start(&error), qPrintable(error));
+        QElapsedTimer sinceBack;
+        sinceBack.start();
+        QVERIFY(ear.start());
+        QTRY_VERIFY_WITH_TIMEOUT(server.streams() > 0, kBackTimeoutMs);
+        qInfo("playing into the new server %lld ms after it was back", sinceBack.elapsed());
+        // The note held across the crash does not sound again.
+        const int replayed = ear.loudestFor(std::max(300, int(2000 - sinceBack.elapsed())));
+        QVERIFY2(replayed < kLoud,
+                 qPrintable(QStringLiteral("level %1 before a key").arg(replayed)));
+
+        QTest::keyRelease(key, Qt::Key_X);
+        QTest::keyPress(key, Qt::Key_C);
+        const int heard = ear.waitForLevel(kLoud, kHearTimeoutMs);
+        QTest::keyRelease(key, Qt::Key_C);
+        app->form().close();
+        QVERIFY2(heard >= kLoud, qPrintable(QStringLiteral("level %1 after a key").arg(heard)));
+    }
+};
+
+QTEST_MAIN(TestPulseReconnect)
+#include "test_pulse_reconnect.moc"
