@@ -246,5 +246,7 @@ int main(int argc, char* argv[]) {
     // The server goes first: closing the peer's client first can wait long.
     std::fflush(stdout);
     server.stop();
+    // Leaving skips the destructors, so the X server is stopped here.
+    x.stop();
     std::_Exit(0);
 }

@@ -10,7 +10,13 @@
 namespace tonkelin::bench {
 
 XDisplay::~XDisplay() {
+    stop();
+}
+
+void XDisplay::stop() {
     if (m_connection) xcb_disconnect(m_connection);
+    m_connection = nullptr;
+    m_server.stop();
 }
 
 bool XDisplay::start(const std::string& size, std::string* error) {

@@ -25,6 +25,8 @@ public:
     // Starts Xvfb with a screen of `size` ("1280x800") and sets DISPLAY for this process and
     // the processes it starts.
     bool start(const std::string& size, std::string* error);
+    // Disconnects and stops the X server (also done on destruction).
+    void stop();
 
     // The next top-level window mapped, within `timeoutMs`; the moment its MapNotify arrived.
     std::optional<Mapped> waitForMap(int timeoutMs);
