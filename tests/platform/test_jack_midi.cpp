@@ -11,7 +11,6 @@
 #include <pthread.h>
 #include <unistd.h>
 
-#include "app/app.h"
 #include "midi/midi_output.h"
 #include "platform/midi/fluidsynth/fluidsynth_backend.h"
 #include "platform/midi/fluidsynth/soundfont_locator.h"
@@ -21,7 +20,7 @@
 #include "platform/midi/system_midi_provider.h"
 #include "platform/midi/winmm.h"
 #include "tests/support/jack_test_peers.h"
-#include "tests/support/test_app.h"
+#include "tests/support/system_app.h"
 
 using namespace tonkelin;
 using tonkelin::test::JackGraph;
@@ -125,18 +124,13 @@ private slots:
         if (alsaDestinationPresent()) QSKIP("this machine has an ALSA synth, which comes first");
         TONKELIN_JACK_VERIFY(*m_server, [&] {
             m_monitor->clear();
-            SystemMidiProvider provider;
-            SteadyTickSource ticks;
-            test::FakeWindowPlacement placement;
-            auto app = std::make_unique<App>(Environment{provider, ticks, placement});
-            app->Form_Load();
-            QApplication::setActiveWindow(&app->form());
-            if (!QTest::qWaitForWindowExposed(&app->form())) return QStringLiteral("no window");
+            test::SystemApp app;
+            if (!QTest::qWaitForWindowExposed(&app.form())) return QStringLiteral("no window");
             QWidget* focused = QApplication::focusWidget();
-            if (focused != static_cast<QWidget*>(app->form().Command1(0)))
+            if (focused != static_cast<QWidget*>(app.form().Command1(0)))
                 return QStringLiteral("focus not on key 0");
             QTest::keyClick(focused, Qt::Key_Z);
-            app->form().close();
+            app.form().close();
             m_server->sent();
             return test::mismatch(m_monitor->waitForMessages(3), kStartupAndMiddleC);
         });

@@ -6,13 +6,11 @@
 #include <QElapsedTimer>
 #include <QTest>
 
-#include "app/app.h"
 #include "platform/midi/fluidsynth/fluidsynth_engine.h"
 #include "platform/midi/fluidsynth/soundfont_locator.h"
 #include "platform/midi/system_midi.h"
-#include "platform/midi/system_midi_provider.h"
 #include "tests/platform/pulse_test_server.h"
-#include "tests/support/test_app.h"
+#include "tests/support/system_app.h"
 
 using namespace tonkelin;
 using tonkelin::test::PulseListener;
@@ -53,14 +51,9 @@ private slots:
         PulseListener ear;
         QVERIFY(ear.start());
 
-        SystemMidiProvider provider;
-        SteadyTickSource ticks;
-        test::FakeWindowPlacement placement;
-        auto app = std::make_unique<App>(Environment{provider, ticks, placement});
-        app->Form_Load();
-        QApplication::setActiveWindow(&app->form());
-        QVERIFY(QTest::qWaitForWindowExposed(&app->form()));
-        QWidget* key = app->form().Command1(0);
+        test::SystemApp app;
+        QVERIFY(QTest::qWaitForWindowExposed(&app.form()));
+        QWidget* key = app.form().Command1(0);
         // Played before the synthesizer is ready, the note waits for it.
         QTest::keyPress(key, Qt::Key_Z);
         QVERIFY2(ear.waitForLevel(kLoud, kHearTimeoutMs) >= kLoud, "no sound before the crash");
@@ -85,7 +78,7 @@ private slots:
         QTest::keyPress(key, Qt::Key_C);
         const int heard = ear.waitForLevel(kLoud, kHearTimeoutMs);
         QTest::keyRelease(key, Qt::Key_C);
-        app->form().close();
+        app.form().close();
         QVERIFY2(heard >= kLoud, qPrintable(QStringLiteral("level %1 after a key").arg(heard)));
     }
 };
