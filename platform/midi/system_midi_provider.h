@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "platform/midi/midi_backend.h"
-#include "platform/midi/midi_discovery.h"
+#include "platform/midi/midi_route_plan.h"
 
 namespace tonkelin {
 

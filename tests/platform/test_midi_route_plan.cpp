@@ -1,7 +1,7 @@
 // The mapper's choice of destination over made-up systems.
 #include <QTest>
 
-#include "platform/midi/midi_discovery.h"
+#include "platform/midi/midi_route_plan.h"
 
 using namespace tonkelin;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/midi/midi_discovery.h"
+#include "platform/midi/midi_route_plan.h"
 
 namespace tonkelin {
 

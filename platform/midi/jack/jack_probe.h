@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/midi/midi_discovery.h"
+#include "platform/midi/midi_route_plan.h"
 
 typedef struct _jack_client jack_client_t;
 

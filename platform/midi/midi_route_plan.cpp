@@ -1,4 +1,4 @@
-#include "platform/midi/midi_discovery.h"
+#include "platform/midi/midi_route_plan.h"
 
 #include <algorithm>
 #include <cctype>
