@@ -1,20 +1,20 @@
 #pragma once
 
-#include <memory>
-
-#include "platform/midi/midi_backend.h"
+#include "platform/midi/midi_destination.h"
 #include "platform/midi/midi_route_plan.h"
 
 namespace tonkelin {
 
-// Sets up the system's MIDI libraries for this program. It may change the environment, so it
-// runs before any other thread looks at the system.
-void prepareSystemMidi();
+// This system's MIDI destinations, best first, as the route plan in platform/midi/CMakeLists.txt
+// lists them; none where the system's own mapper serves the program. Their libraries are not
+// set up yet (MidiDestination::prepare).
+MidiDestinations systemMidiDestinations();
+
+// Every destination's look, side by side: they wait on different things (the ALSA sequencer,
+// the JACK server, the disk). The offers come in the destinations' order.
+MidiSystem lookAtMidiSystem(const MidiDestinations& destinations);
 
 // What this system offers for MIDI output right now. Starts no server and changes nothing.
-MidiDiscovery probeSystemMidi();
-
-// Opens one destination of the plan; null when it cannot be opened (any more).
-std::unique_ptr<MidiBackend> openMidiRoute(const MidiRoute& route);
+MidiSystem probeSystemMidi();
 
 }  // namespace tonkelin

@@ -9,8 +9,8 @@
 
 #include "midi/midi_output.h"
 #include "platform/midi/alsa/alsa_midi_backend.h"
+#include "platform/midi/alsa/alsa_routes.h"
 #include "platform/midi/alsa/alsa_seq_probe.h"
-#include "platform/midi/system_midi.h"
 
 using namespace tonkelin;
 
@@ -72,17 +72,16 @@ private slots:
     }
 
     void probeSeesTheSynthPortAsADestination() {
-        MidiDiscovery discovery;
-        probeAlsaSequencer(discovery);
-        QCOMPARE(discovery.alsaPresent, true);
-        const auto ours = std::find_if(
-            discovery.alsaPorts.begin(), discovery.alsaPorts.end(), [&](const AlsaPortInfo& p) {
+        const AlsaSequencerLook look = probeAlsaSequencer();
+        QCOMPARE(look.present, true);
+        const auto ours =
+            std::find_if(look.ports.begin(), look.ports.end(), [&](const AlsaPortInfo& p) {
                 return QStringLiteral("%1:%2").arg(p.client).arg(p.port) == m_address;
             });
-        QVERIFY(ours != discovery.alsaPorts.end());
+        QVERIFY(ours != look.ports.end());
         QCOMPARE(QString::fromStdString(ours->clientName), QStringLiteral("Tonkelin Test Synth"));
         QCOMPARE(QString::fromStdString(ours->portName), QStringLiteral("Synth input"));
-        QVERIFY(isAlsaDestination(*ours, discovery.alsaOwnClient));
+        QVERIFY(isAlsaDestination(*ours, look.ownClient));
     }
 
     void messagesArriveInOrder() {

@@ -13,7 +13,9 @@
 #include "platform/midi/fluidsynth/fluidsynth_backend.h"
 #include "platform/midi/fluidsynth/fluidsynth_engine.h"
 #include "platform/midi/fluidsynth/soundfont_locator.h"
+#include "platform/midi/fluidsynth/synth_routes.h"
 #include "platform/midi/system_midi_provider.h"
+#include "tests/support/scripted_destination.h"
 
 using namespace tonkelin;
 
@@ -250,19 +252,21 @@ private slots:
         }
         std::vector<std::string> candidates{broken.toStdString()};
         if (goodOneAfter) candidates.push_back(m_soundFont);
-        MidiDiscovery discovery;
-        discovery.soundFonts = readableFiles(candidates, FluidSynthEngine::isSoundFont);
+        const std::vector<std::string> soundFonts =
+            readableFiles(candidates, FluidSynthEngine::isSoundFont);
         // Both look like SoundFonts.
-        QCOMPARE(discovery.soundFonts, candidates);
+        QCOMPARE(soundFonts, candidates);
 
         QStringList tried;
-        SystemMidiProvider provider([&] { return discovery; },
-                                    [&](const MidiRoute& route) -> std::unique_ptr<MidiBackend> {
-                                        tried << QString::fromStdString(route.target);
-                                        auto engine = FluidSynthEngine::create(route.target);
-                                        if (!engine) return nullptr;
-                                        return std::make_unique<OfflineSynth>(std::move(engine));
-                                    });
+        // The embedded synthesiser's own rules, rendering offline.
+        SystemMidiProvider provider(test::scriptedSystem(
+            kSynthDestinationName, [&] { return embeddedSynthOffer(soundFonts); },
+            [&](const MidiRoute& route) -> std::unique_ptr<MidiBackend> {
+                tried << QString::fromStdString(route.target);
+                auto engine = FluidSynthEngine::create(route.target);
+                if (!engine) return nullptr;
+                return std::make_unique<OfflineSynth>(std::move(engine));
+            }));
         QCOMPARE(provider.deviceCount(), 1u);
         std::unique_ptr<MidiBackend> backend = provider.openMapper();
         QStringList expectedTried{broken};

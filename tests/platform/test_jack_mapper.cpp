@@ -12,6 +12,7 @@
 #include <csignal>
 #include <functional>
 
+#include "platform/midi/alsa/alsa_routes.h"
 #include "platform/midi/jack/jack_environment.h"
 #include "platform/midi/system_midi.h"
 #include "tests/support/jack_test_peers.h"
@@ -110,7 +111,7 @@ private slots:
         }
         prepareJackLibrary();
         const std::vector<MidiRoute> plan = planMidiRoutes(probeSystemMidi());
-        if (!plan.empty() && plan.front().kind == MidiRouteKind::AlsaPort)
+        if (!plan.empty() && plan.front().destination == kAlsaDestinationName)
             QSKIP("this machine has an ALSA synth, which comes before any JACK port");
     }
 

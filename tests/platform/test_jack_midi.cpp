@@ -12,14 +12,18 @@
 #include <unistd.h>
 
 #include "midi/midi_output.h"
+#include "platform/midi/alsa/alsa_routes.h"
 #include "platform/midi/fluidsynth/fluidsynth_backend.h"
 #include "platform/midi/fluidsynth/soundfont_locator.h"
+#include "platform/midi/jack/jack_destination.h"
 #include "platform/midi/jack/jack_environment.h"
 #include "platform/midi/jack/jack_midi_backend.h"
+#include "platform/midi/jack/jack_routes.h"
 #include "platform/midi/system_midi.h"
 #include "platform/midi/system_midi_provider.h"
 #include "platform/midi/winmm.h"
 #include "tests/support/jack_test_peers.h"
+#include "tests/support/scripted_destination.h"
 #include "tests/support/system_app.h"
 
 using namespace tonkelin;
@@ -47,7 +51,7 @@ private:
     // The machine's own ALSA synth would come before any JACK port.
     bool alsaDestinationPresent() {
         const std::vector<MidiRoute> plan = planMidiRoutes(probeSystemMidi());
-        return !plan.empty() && plan.front().kind == MidiRouteKind::AlsaPort;
+        return !plan.empty() && plan.front().destination == kAlsaDestinationName;
     }
 
     std::unique_ptr<JackTestServer> m_server;
@@ -188,10 +192,14 @@ private slots:
     void vanishedPortFallsThroughToTheNextDestination() {
         const std::string monitorPort = m_monitor->port().toStdString();
         m_monitor->stop();
-        MidiDiscovery stale;
-        stale.jackRunning = true;
-        stale.jackMidiInputs = {{monitorPort, false, {}}};
-        SystemMidiProvider provider([&] { return stale; }, openMidiRoute);
+        JackServerLook stale;
+        stale.running = true;
+        stale.midiInputs = {{monitorPort, false, {}}};
+        // The look of before the port went, and the real open.
+        std::shared_ptr<MidiDestination> jack = makeJackDestination();
+        SystemMidiProvider provider(test::scriptedSystem(
+            kJackDestinationName, [&] { return jackOffer(stale); },
+            [jack](const MidiRoute& route) { return jack->open(route); }));
         QCOMPARE(provider.deviceCount(), 1u);
         QVERIFY(!provider.openMapper());
     }
@@ -229,16 +237,16 @@ private slots:
             backend->sendShortMessage(packNoteOff(60));
         }
         backend.reset();
-        QCOMPARE(probeSystemMidi().jackRunning, false);
+        QCOMPARE(probeSystemMidi().running(kJackDestinationName), false);
     }
 
     void embeddedSynthWhenNoMidiInput() {
         if (alsaDestinationPresent()) QSKIP("this machine has an ALSA synth, which comes first");
         const std::string soundFont = systemSoundFont();
         if (soundFont.empty()) QSKIP("no General MIDI SoundFont is installed");
-        const MidiDiscovery discovery = probeSystemMidi();
-        QCOMPARE(discovery.jackRunning, true);
-        QCOMPARE(usableOutputCount(discovery), 1u);
+        const MidiSystem system = probeSystemMidi();
+        QCOMPARE(system.running(kJackDestinationName), true);
+        QCOMPARE(usableOutputCount(system), 1u);
         TONKELIN_JACK_VERIFY(*m_server, [&] {
             SystemMidiProvider provider;
             std::unique_ptr<MidiBackend> backend = provider.openMapper();
@@ -347,14 +355,14 @@ private slots:
         }
         qputenv("JACK_DEFAULT_SERVER", name.toUtf8());
 
-        const MidiDiscovery discovery = probeSystemMidi();
-        QCOMPARE(discovery.jackRunning, serverRuns);
+        const MidiSystem system = probeSystemMidi();
+        QCOMPARE(system.running(kJackDestinationName), serverRuns);
         if (serverRuns) return;
-        QVERIFY(discovery.jackMidiInputs.empty());
-        for (const MidiRoute& route : planMidiRoutes(discovery)) {
-            QVERIFY(route.kind != MidiRouteKind::JackPort);
-            QVERIFY(std::find(route.audioDrivers.begin(), route.audioDrivers.end(), "jack") ==
-                    route.audioDrivers.end());
+        QVERIFY(system.offer(kJackDestinationName) != nullptr);
+        QCOMPARE(system.offer(kJackDestinationName)->outputs, 0u);
+        for (const MidiRoute& route : planMidiRoutes(system)) {
+            QVERIFY(route.destination != kJackDestinationName);
+            for (const MidiVia& via : route.via) QVERIFY(via.name != "jack");
         }
         QVERIFY(!JackMidiBackend::open("system:midi_playback_1"));
         const std::string soundFont = systemSoundFont();
@@ -408,7 +416,7 @@ private slots:
         qputenv("JACK_DEFAULT_SERVER",
                 "tonkelin-test-none-" + QByteArray::number(QCoreApplication::applicationPid()));
 
-        const bool probed = probeSystemMidi().jackRunning;
+        const bool probed = probeSystemMidi().running(kJackDestinationName);
         const std::string soundFont = systemSoundFont();
         const bool synthOnJack =
             !soundFont.empty() && FluidSynthBackend::open(soundFont, {"jack"}) != nullptr;

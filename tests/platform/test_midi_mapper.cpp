@@ -13,6 +13,7 @@
 #include "platform/midi/mapper_thread.h"
 #include "platform/midi/system_midi_provider.h"
 #include "recorder/take.h"
+#include "tests/support/scripted_destination.h"
 #include "tests/support/test_app.h"
 
 using namespace tonkelin;
@@ -96,8 +97,8 @@ public:
         bool closed = false;
     };
 
-    SystemMidiProvider provider{[this] { return look(); },
-                                [this](const MidiRoute&) { return open(); }};
+    SystemMidiProvider provider{test::scriptedSystem(
+        "restarting", [this] { return look(); }, [this](const MidiRoute&) { return open(); })};
 
     // The server stops: the open destination has gone, and none opens until it is back.
     void stop() {
@@ -151,13 +152,10 @@ private:
         std::shared_ptr<Destination> m_destination;
     };
 
-    MidiDiscovery look() {
+    MidiOffer look() {
         std::lock_guard lock(m_mutex);
         ++m_looks;
-        MidiDiscovery found;
-        found.jackRunning = true;
-        found.jackMidiInputs = {{"synth:input", false, {}}};
-        return found;
+        return test::offerOf({"synth:input"});
     }
     std::unique_ptr<MidiBackend> open() {
         std::lock_guard lock(m_mutex);

@@ -1,11 +1,33 @@
-// The mapper's choice of destination over made-up systems.
+// The mapper's choice of destination over made-up systems: each destination's own rules over
+// a made-up look, walked by the route plan in the system's order.
 #include <QTest>
 
+#include "platform/midi/alsa/alsa_routes.h"
+#include "platform/midi/fluidsynth/synth_routes.h"
+#include "platform/midi/jack/jack_routes.h"
 #include "platform/midi/midi_route_plan.h"
 
 using namespace tonkelin;
 
-Q_DECLARE_METATYPE(tonkelin::MidiDiscovery)
+namespace {
+
+// What each destination's look found.
+struct MadeUpSystem {
+    AlsaSequencerLook alsa;
+    JackServerLook jack;
+    std::vector<std::string> soundFonts;
+};
+
+// The system as the mapper sees it: the ALSA sequencer, then JACK, then the embedded synth.
+MidiSystem described(const MadeUpSystem& system) {
+    return {{{kAlsaDestinationName, alsaOffer(system.alsa)},
+             {kJackDestinationName, jackOffer(system.jack)},
+             {kSynthDestinationName, embeddedSynthOffer(system.soundFonts)}}};
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(MadeUpSystem)
 
 namespace {
 
@@ -73,43 +95,37 @@ const JackPortInfo kJackThrough{"Midi-Through:input", false, {}};
 const JackPortInfo kPipeWireJackBridge{"Midi-Bridge:UM-ONE:(playback_0) UM-ONE MIDI 1", true, {}};
 const JackPortInfo kOwnJackPort{"Tonkelin:in", false, {}};
 
-MidiDiscovery alsa(std::vector<AlsaPortInfo> ports) {
-    MidiDiscovery d;
-    d.alsaPresent = true;
-    d.alsaOwnClient = kOwnClient;
-    d.alsaPorts = std::move(ports);
+MadeUpSystem alsa(std::vector<AlsaPortInfo> ports) {
+    MadeUpSystem d;
+    d.alsa.present = true;
+    d.alsa.ownClient = kOwnClient;
+    d.alsa.ports = std::move(ports);
     return d;
 }
 
-MidiDiscovery withJack(MidiDiscovery d, std::vector<JackPortInfo> inputs) {
-    d.jackRunning = true;
-    d.jackMidiInputs = std::move(inputs);
+MadeUpSystem withJack(MadeUpSystem d, std::vector<JackPortInfo> inputs) {
+    d.jack.running = true;
+    d.jack.midiInputs = std::move(inputs);
     return d;
 }
 
-MidiDiscovery withSoundFont(MidiDiscovery d) {
+MadeUpSystem withSoundFont(MadeUpSystem d) {
     d.soundFonts = {kSoundFont};
     return d;
 }
 
-MidiDiscovery withTwoSoundFonts(MidiDiscovery d) {
+MadeUpSystem withTwoSoundFonts(MadeUpSystem d) {
     d.soundFonts = {kSoundFont, kOtherSoundFont};
     return d;
 }
 
+// "<destination> <target>", and the ways to it in brackets where there are any.
 QString show(const MidiRoute& route) {
-    switch (route.kind) {
-        case MidiRouteKind::AlsaPort:
-            return QString::fromStdString("alsa " + route.target);
-        case MidiRouteKind::JackPort:
-            return QString::fromStdString("jack " + route.target);
-        case MidiRouteKind::EmbeddedSynth: {
-            QStringList drivers;
-            for (const std::string& d : route.audioDrivers) drivers << QString::fromStdString(d);
-            return QString::fromStdString("synth " + route.target) + " [" + drivers.join(' ') + "]";
-        }
-    }
-    return {};
+    QString shown = QString::fromStdString(route.destination + " " + route.target);
+    if (route.via.empty()) return shown;
+    QStringList via;
+    for (const MidiVia& way : route.via) via << QString::fromStdString(way.name);
+    return shown + " [" + via.join(' ') + "]";
 }
 
 const QString kSynthNoJack = QString::fromStdString("synth " + kSoundFont) + " [pulseaudio alsa]";
@@ -127,11 +143,11 @@ class TestMidiRoutePlan : public QObject {
 
 private slots:
     void plan_data() {
-        QTest::addColumn<MidiDiscovery>("discovery");
+        QTest::addColumn<MadeUpSystem>("system");
         QTest::addColumn<QStringList>("routes");
         QTest::addColumn<unsigned>("outputs");
 
-        QTest::newRow("nothing at all") << MidiDiscovery{} << QStringList{} << 0u;
+        QTest::newRow("nothing at all") << MadeUpSystem{} << QStringList{} << 0u;
         QTest::newRow("ALSA missing, SoundFont there")
             << withSoundFont({}) << QStringList{kSynthNoJack} << 1u;
         QTest::newRow("ALSA with only through and sound-server ports")
@@ -153,8 +169,8 @@ private slots:
         QTest::newRow("ALSA: the first of synth and hardware in the sequencer's order")
             << alsa({kThrough, kUsbMidi, kFluidSynth}) << QStringList{"alsa 24:0"} << 2u;
         QTest::newRow("ALSA ports of a missing sequencer are ignored") << [] {
-            MidiDiscovery d = alsa({kFluidSynth});
-            d.alsaPresent = false;
+            MadeUpSystem d = alsa({kFluidSynth});
+            d.alsa.present = false;
             return d;
         }() << QStringList{} << 0u;
         QTest::newRow("ALSA without a synth falls through to JACK")
@@ -182,20 +198,20 @@ private slots:
             << withTwoSoundFonts(withJack({}, {kMonitor}))
             << QStringList{"jack midi-monitor:input", kSynthWithJack, kOtherSynthWithJack} << 2u;
         QTest::newRow("JACK ports of a server that does not run are ignored") << [] {
-            MidiDiscovery d = withSoundFont(withJack({}, {kMonitor}));
-            d.jackRunning = false;
+            MadeUpSystem d = withSoundFont(withJack({}, {kMonitor}));
+            d.jack.running = false;
             return d;
         }() << QStringList{kSynthNoJack} << 1u;
     }
 
     void plan() {
-        QFETCH(MidiDiscovery, discovery);
+        QFETCH(MadeUpSystem, system);
         QFETCH(QStringList, routes);
         QFETCH(unsigned, outputs);
         QStringList planned;
-        for (const MidiRoute& route : planMidiRoutes(discovery)) planned << show(route);
+        for (const MidiRoute& route : planMidiRoutes(described(system))) planned << show(route);
         QCOMPARE(planned, routes);
-        QCOMPARE(usableOutputCount(discovery), outputs);
+        QCOMPARE(usableOutputCount(described(system)), outputs);
     }
 };
 

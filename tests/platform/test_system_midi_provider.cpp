@@ -1,13 +1,16 @@
 // The mapper opens the first destination of its plan that opens, and nothing else.
 #include <QTest>
 #include <atomic>
+#include <mutex>
+#include <thread>
 
 #include "platform/midi/system_midi_provider.h"
 #include "platform/midi/winmm.h"
+#include "tests/support/scripted_destination.h"
 
 using namespace tonkelin;
-
-Q_DECLARE_METATYPE(tonkelin::MidiDiscovery)
+using tonkelin::test::offerOf;
+using tonkelin::test::ScriptedDestination;
 
 namespace {
 
@@ -26,27 +29,26 @@ private:
     QStringList& m_received;
 };
 
+// What each destination of a made-up system offers, in the plan's order.
+using Offers = std::vector<std::pair<std::string, MidiOffer>>;
+
 // A synth on ALSA, a monitor on JACK and a SoundFont: three destinations.
-MidiDiscovery everything() {
-    MidiDiscovery d;
-    d.alsaPresent = true;
-    d.alsaPorts = {{128, 0, "FLUID Synth", "Synth input port",
-                    kAlsaTypeMidiGeneric | kAlsaTypeSynthesizer,
-                    kAlsaCapWrite | kAlsaCapSubsWrite}};
-    d.jackRunning = true;
-    d.jackMidiInputs = {{"midi-monitor:input", false, {}}};
-    d.soundFonts = {"/sf/gm.sf2"};
-    return d;
+Offers everything() {
+    return {{"alsa", offerOf({"128:0"})},
+            {"jack", offerOf({"midi-monitor:input"})},
+            {"synth", offerOf({"/sf/gm.sf2"})}};
 }
 
 }  // namespace
+
+Q_DECLARE_METATYPE(Offers)
 
 class TestSystemMidiProvider : public QObject {
     Q_OBJECT
 
 private slots:
     void opensFirstThatOpens_data() {
-        QTest::addColumn<MidiDiscovery>("discovery");
+        QTest::addColumn<Offers>("offers");
         QTest::addColumn<QStringList>("refusing");
         QTest::addColumn<QStringList>("tried");
         QTest::addColumn<QString>("opened");
@@ -64,31 +66,44 @@ private slots:
             << everything() << QStringList{"128:0", "midi-monitor:input", "/sf/gm.sf2"}
             << QStringList{"128:0", "midi-monitor:input", "/sf/gm.sf2"} << "" << 3u;
         QTest::newRow("nothing there: nothing tried")
-            << MidiDiscovery{} << QStringList{} << QStringList{} << "" << 0u;
+            << Offers{} << QStringList{} << QStringList{} << "" << 0u;
+        QTest::newRow("destinations with nothing to offer: nothing tried")
+            << Offers{{"alsa", MidiOffer{true, {}, 0}}, {"jack", MidiOffer{}}} << QStringList{}
+            << QStringList{} << "" << 0u;
     }
 
     void opensFirstThatOpens() {
-        QFETCH(MidiDiscovery, discovery);
+        QFETCH(Offers, offers);
         QFETCH(QStringList, refusing);
         QFETCH(QStringList, tried);
         QFETCH(QString, opened);
         QFETCH(unsigned, devices);
 
-        // Filled in on the mapper's thread; read once its close has returned.
+        // Filled in on the mapper's thread (the looks on threads of their own); read once its
+        // close has returned.
         QStringList attempts;
         QStringList received;
-        int probes = 0;
-        SystemMidiProvider provider(
-            [&] {
-                ++probes;
-                return discovery;
-            },
-            [&](const MidiRoute& route) -> std::unique_ptr<MidiBackend> {
-                const QString target = QString::fromStdString(route.target);
-                attempts << target;
-                if (refusing.contains(target)) return nullptr;
-                return std::make_unique<FakeBackend>(route.target, received);
-            });
+        std::atomic<int> looks{0};
+        MidiDestinations destinations;
+        for (const auto& [name, offer] : offers) {
+            destinations.push_back(std::make_unique<ScriptedDestination>(
+                name,
+                [&looks, offer = offer] {
+                    ++looks;
+                    return offer;
+                },
+                [&, name = name](const MidiRoute& route) -> std::unique_ptr<MidiBackend> {
+                    if (route.destination != name) {
+                        attempts << QString::fromStdString(name + " asked for " + route.target);
+                        return nullptr;
+                    }
+                    const QString target = QString::fromStdString(route.target);
+                    attempts << target;
+                    if (refusing.contains(target)) return nullptr;
+                    return std::make_unique<FakeBackend>(route.target, received);
+                }));
+        }
+        SystemMidiProvider provider(std::move(destinations));
         Winmm winmm(provider);
         QCOMPARE(winmm.midiOutGetNumDevs(), devices);
         HMIDIOUT handle = 0;
@@ -107,8 +122,8 @@ private slots:
         const QStringList expected =
             opened.isEmpty() ? QStringList{} : QStringList{opened + " 7f3c90", opened + " 3c80"};
         QCOMPARE(received, expected);
-        // One look at the system serves the count and the open.
-        QCOMPARE(probes, 1);
+        // One look at the system, one at each destination, serves the count and the open.
+        QCOMPARE(looks.load(), int(offers.size()));
     }
 
     // The destination has gone and the mapper asks again: the system is looked at afresh,
@@ -117,18 +132,13 @@ private slots:
         int probes = 0;
         QStringList attempts;
         QStringList received;
-        SystemMidiProvider provider(
-            [&] {
-                MidiDiscovery d;
-                d.jackRunning = true;
-                d.jackMidiInputs = {
-                    {QStringLiteral("synth-%1:input").arg(++probes).toStdString(), false, {}}};
-                return d;
-            },
+        SystemMidiProvider provider(test::scriptedSystem(
+            "jack",
+            [&] { return offerOf({QStringLiteral("synth-%1:input").arg(++probes).toStdString()}); },
             [&](const MidiRoute& route) -> std::unique_ptr<MidiBackend> {
                 attempts << QString::fromStdString(route.target);
                 return std::make_unique<FakeBackend>(route.target, received);
-            });
+            }));
         QCOMPARE(provider.deviceCount(), 1u);
         QVERIFY(provider.openMapper());
         QCOMPARE(probes, 1);
@@ -140,14 +150,81 @@ private slots:
     // The look at the system starts with the provider, not with the first question.
     void looksAtTheSystemFromTheStart() {
         std::atomic<bool> looked{false};
-        SystemMidiProvider provider(
+        SystemMidiProvider provider(test::scriptedSystem(
+            "silent",
             [&] {
                 looked = true;
-                return MidiDiscovery{};
+                return MidiOffer{};
             },
-            [](const MidiRoute&) -> std::unique_ptr<MidiBackend> { return nullptr; });
+            [](const MidiRoute&) -> std::unique_ptr<MidiBackend> { return nullptr; }));
         QTRY_VERIFY_WITH_TIMEOUT(looked.load(), 10000);
         QCOMPARE(provider.deviceCount(), 0u);
+    }
+
+    // Each destination sets up its library on the constructing thread, and all of them have
+    // done so before any looks.
+    void everyDestinationIsPreparedBeforeAnyLook() {
+        const std::thread::id constructing = std::this_thread::get_id();
+        std::mutex mutex;
+        QStringList events;
+        const auto note = [&](const QString& event) {
+            std::lock_guard lock(mutex);
+            events << event;
+        };
+        MidiDestinations destinations;
+        for (const char* name : {"first", "second"}) {
+            auto destination = std::make_unique<ScriptedDestination>(
+                name,
+                [&, name] {
+                    note(QStringLiteral("look %1").arg(name));
+                    return MidiOffer{};
+                },
+                [](const MidiRoute&) -> std::unique_ptr<MidiBackend> { return nullptr; });
+            destination->onPrepare = [&, name] {
+                note(QStringLiteral("prepare %1 on %2")
+                         .arg(name, std::this_thread::get_id() == constructing ? "this thread"
+                                                                               : "another"));
+            };
+            destinations.push_back(std::move(destination));
+        }
+        SystemMidiProvider provider(std::move(destinations));
+        QCOMPARE(provider.deviceCount(), 0u);
+        std::lock_guard lock(mutex);
+        QCOMPARE(events.size(), 4);
+        QCOMPARE(events.mid(0, 2),
+                 (QStringList{"prepare first on this thread", "prepare second on this thread"}));
+        QVERIFY(events.mid(2).contains("look first"));
+        QVERIFY(events.mid(2).contains("look second"));
+    }
+
+    // Before the mapper tries a route, every other destination is told that it is passed
+    // over (JACK lets its look's client go), whether the route then opens or not; the
+    // destination tried is not.
+    void othersArePassedOverBeforeARouteIsTried() {
+        QStringList events;
+        const Offers offers{{"alsa", offerOf({"128:0"})},
+                            {"jack", offerOf({"midi-monitor:input"})},
+                            {"synth", offerOf({"/sf/gm.sf2"})}};
+        MidiDestinations destinations;
+        for (const auto& [name, offer] : offers) {
+            auto destination = std::make_unique<ScriptedDestination>(
+                name, [offer = offer] { return offer; },
+                [&](const MidiRoute& route) -> std::unique_ptr<MidiBackend> {
+                    events << QString::fromStdString("open " + route.target);
+                    if (route.destination != "synth") return nullptr;
+                    return std::make_unique<FakeBackend>(route.target, events);
+                });
+            destination->onPassedOver = [&, name = name] {
+                events << QString::fromStdString("passed over " + name);
+            };
+            destinations.push_back(std::move(destination));
+        }
+        SystemMidiProvider provider(std::move(destinations));
+        QVERIFY(provider.openMapper());
+        QCOMPARE(events,
+                 (QStringList{"passed over jack", "passed over synth", "open 128:0",
+                              "passed over alsa", "passed over synth", "open midi-monitor:input",
+                              "passed over alsa", "passed over jack", "open /sf/gm.sf2"}));
     }
 };
 

@@ -3,7 +3,7 @@
 #include <rtmidi/RtMidi.h>
 
 #include "platform/log.h"
-#include "platform/midi/midi_route_plan.h"
+#include "platform/midi/midi_destination.h"
 #include "platform/midi/short_message.h"
 
 namespace tonkelin {

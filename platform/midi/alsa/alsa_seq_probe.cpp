@@ -43,25 +43,26 @@ struct PortInfoFree {
 
 }  // namespace
 
-void probeAlsaSequencer(MidiDiscovery& discovery) {
+AlsaSequencerLook probeAlsaSequencer() {
+    AlsaSequencerLook look;
     // Without the kernel's sequencer device there is nothing to ask, and reading ALSA's
     // configuration to find that out costs more than the rest of the look.
     std::error_code error;
-    if (!std::filesystem::exists(kSequencerDevice, error)) return;
+    if (!std::filesystem::exists(kSequencerDevice, error)) return look;
     prepareAlsaLibrary();
     snd_seq_t* rawSeq = nullptr;
-    if (snd_seq_open(&rawSeq, "default", SND_SEQ_OPEN_OUTPUT, SND_SEQ_NONBLOCK) < 0) return;
+    if (snd_seq_open(&rawSeq, "default", SND_SEQ_OPEN_OUTPUT, SND_SEQ_NONBLOCK) < 0) return look;
     std::unique_ptr<snd_seq_t, SeqCloser> seq(rawSeq);
 
     snd_seq_client_info_t* rawClient = nullptr;
     snd_seq_port_info_t* rawPort = nullptr;
-    if (snd_seq_client_info_malloc(&rawClient) < 0) return;
+    if (snd_seq_client_info_malloc(&rawClient) < 0) return look;
     std::unique_ptr<snd_seq_client_info_t, ClientInfoFree> client(rawClient);
-    if (snd_seq_port_info_malloc(&rawPort) < 0) return;
+    if (snd_seq_port_info_malloc(&rawPort) < 0) return look;
     std::unique_ptr<snd_seq_port_info_t, PortInfoFree> port(rawPort);
 
-    discovery.alsaPresent = true;
-    discovery.alsaOwnClient = snd_seq_client_id(seq.get());
+    look.present = true;
+    look.ownClient = snd_seq_client_id(seq.get());
     snd_seq_client_info_set_client(client.get(), -1);
     while (snd_seq_query_next_client(seq.get(), client.get()) >= 0) {
         const int clientId = snd_seq_client_info_get_client(client.get());
@@ -69,7 +70,7 @@ void probeAlsaSequencer(MidiDiscovery& discovery) {
         snd_seq_port_info_set_client(port.get(), clientId);
         snd_seq_port_info_set_port(port.get(), -1);
         while (snd_seq_query_next_port(seq.get(), port.get()) >= 0) {
-            discovery.alsaPorts.push_back({
+            look.ports.push_back({
                 clientId,
                 snd_seq_port_info_get_port(port.get()),
                 clientName,
@@ -79,6 +80,7 @@ void probeAlsaSequencer(MidiDiscovery& discovery) {
             });
         }
     }
+    return look;
 }
 
 }  // namespace tonkelin

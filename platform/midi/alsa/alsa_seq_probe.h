@@ -1,11 +1,11 @@
 #pragma once
 
-#include "platform/midi/midi_route_plan.h"
+#include "platform/midi/alsa/alsa_routes.h"
 
 namespace tonkelin {
 
-// Fills in whether the ALSA sequencer is there and every port of its clients. The ALSA
-// library's own messages go to the developers' log (prepareAlsaLibrary).
-void probeAlsaSequencer(MidiDiscovery& discovery);
+// Whether the ALSA sequencer is there, and every port of its clients. The ALSA library's own
+// messages go to the developers' log (prepareAlsaLibrary).
+AlsaSequencerLook probeAlsaSequencer();
 
 }  // namespace tonkelin

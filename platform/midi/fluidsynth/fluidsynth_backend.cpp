@@ -8,7 +8,7 @@
 #include "platform/midi/alsa/alsa_environment.h"
 #include "platform/midi/fluidsynth/fluidsynth_library.h"
 #include "platform/midi/jack/jack_environment.h"
-#include "platform/midi/midi_route_plan.h"
+#include "platform/midi/midi_destination.h"
 
 namespace tonkelin {
 

@@ -12,7 +12,7 @@
 #include "platform/log.h"
 #include "platform/midi/jack/jack_environment.h"
 #include "platform/midi/jack/jack_probe.h"
-#include "platform/midi/midi_route_plan.h"
+#include "platform/midi/midi_destination.h"
 #include "platform/midi/short_message.h"
 
 namespace tonkelin {

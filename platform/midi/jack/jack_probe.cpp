@@ -51,7 +51,7 @@ std::vector<std::string> aliasesOf(const jack_port_t* port) {
     return aliases;
 }
 
-void askServer(MidiDiscovery& discovery) {
+void askServer(JackServerLook& found) {
     std::shared_ptr<JackLookClient> look = takeJackLookClient();
     if (!look) {
         jack_status_t status{};
@@ -62,7 +62,7 @@ void askServer(MidiDiscovery& discovery) {
         look->server = currentServer();
         jack_on_info_shutdown(client, serverGone, look.get());
     }
-    discovery.jackRunning = true;
+    found.running = true;
     jack_client_t* client = look->client;
     if (const char** names =
             jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput)) {
@@ -72,13 +72,12 @@ void askServer(MidiDiscovery& discovery) {
                 info.physical = (jack_port_flags(port) & JackPortIsPhysical) != 0;
                 info.aliases = aliasesOf(port);
             }
-            discovery.jackMidiInputs.push_back(std::move(info));
+            found.midiInputs.push_back(std::move(info));
         }
         jack_free(names);
     }
     bool destination = false;
-    for (const JackPortInfo& port : discovery.jackMidiInputs)
-        destination |= isJackDestination(port);
+    for (const JackPortInfo& port : found.midiInputs) destination |= isJackDestination(port);
     if (!destination) {
         jack_client_close(client);
         return;
@@ -106,7 +105,7 @@ void closeJackLookClient() {
     if (std::shared_ptr<JackLookClient> look = takeJackLookClient()) closeWithin(std::move(look));
 }
 
-void probeJack(MidiDiscovery& discovery) {
+void probeJack(JackServerLook& found) {
     if (!jackServerNameUsable()) return;
     prepareJackLibrary();
     // A call that hangs is never joined by another: looks come about once a second while the
@@ -117,7 +116,7 @@ void probeJack(MidiDiscovery& discovery) {
         return;
     }
     // A server that does not answer (stopped, or stuck) counts as none.
-    auto answer = std::make_shared<MidiDiscovery>();
+    auto answer = std::make_shared<JackServerLook>();
     if (!runWithin(kForeignCallLimit, [answer] {
             askServer(*answer);
             asking.store(false);
@@ -125,8 +124,8 @@ void probeJack(MidiDiscovery& discovery) {
         qCDebug(lcTonkelin) << "JACK: the server does not answer; left out";
         return;
     }
-    discovery.jackRunning = answer->jackRunning;
-    discovery.jackMidiInputs = std::move(answer->jackMidiInputs);
+    found.running = answer->running;
+    found.midiInputs = std::move(answer->midiInputs);
 }
 
 }  // namespace tonkelin

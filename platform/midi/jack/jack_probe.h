@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/midi/midi_route_plan.h"
+#include "platform/midi/jack/jack_routes.h"
 
 typedef struct _jack_client jack_client_t;
 
@@ -13,7 +13,7 @@ namespace tonkelin {
 // Fills in whether a JACK server runs and its MIDI input ports. Never starts a server. A
 // server that does not answer within about a second counts as none, and so it does on every
 // later look while the call to it still hangs.
-void probeJack(MidiDiscovery& discovery);
+void probeJack(JackServerLook& look);
 
 // The client of a look that found a MIDI input to send to: it is left open for the open of
 // the port that follows, which saves that open a client of its own (a good part of the time

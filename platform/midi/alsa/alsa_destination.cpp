@@ -1,0 +1,22 @@
+#include "platform/midi/alsa/alsa_destination.h"
+
+#include "platform/midi/alsa/alsa_environment.h"
+#include "platform/midi/alsa/alsa_midi_backend.h"
+#include "platform/midi/alsa/alsa_routes.h"
+#include "platform/midi/alsa/alsa_seq_probe.h"
+
+namespace tonkelin {
+
+std::unique_ptr<MidiDestination> makeAlsaDestination() {
+    return makeMidiDestination({
+        .name = kAlsaDestinationName,
+        .prepare = prepareAlsaLibrary,
+        .look = [] { return alsaOffer(probeAlsaSequencer()); },
+        .open = [](const MidiRoute& route) -> std::unique_ptr<MidiBackend> {
+            return AlsaMidiBackend::open(route.target);
+        },
+        .passedOver = {},
+    });
+}
+
+}  // namespace tonkelin

@@ -1,0 +1,43 @@
+#include "platform/midi/fluidsynth/fluidsynth_destination.h"
+
+#include "platform/midi/fluidsynth/fluidsynth_backend.h"
+#include "platform/midi/fluidsynth/fluidsynth_engine.h"
+#include "platform/midi/fluidsynth/soundfont_locator.h"
+#include "platform/midi/fluidsynth/synth_routes.h"
+
+namespace tonkelin {
+
+namespace {
+
+std::vector<std::string> systemSoundFonts() {
+    // The usual places first: asking FluidSynth where its SoundFont is means loading the
+    // library (and the many it pulls in) before the built-in synthesizer is even chosen.
+    std::vector<std::string> found =
+        readableFiles(soundFontCandidates({}), FluidSynthEngine::isSoundFont);
+    if (found.empty()) {
+        found = readableFiles(soundFontCandidates(FluidSynthEngine::configuredSoundFont()),
+                              FluidSynthEngine::isSoundFont);
+    }
+    return found;
+}
+
+std::unique_ptr<MidiBackend> openSynth(const MidiRoute& route) {
+    std::vector<std::string> audioDrivers;
+    for (const MidiVia& via : route.via) audioDrivers.push_back(via.name);
+    return FluidSynthBackend::open(route.target, audioDrivers);
+}
+
+}  // namespace
+
+std::unique_ptr<MidiDestination> makeFluidSynthDestination() {
+    return makeMidiDestination({
+        .name = kSynthDestinationName,
+        // FluidSynth's audio drivers set up the libraries they use as they open.
+        .prepare = {},
+        .look = [] { return embeddedSynthOffer(systemSoundFonts()); },
+        .open = openSynth,
+        .passedOver = {},
+    });
+}
+
+}  // namespace tonkelin

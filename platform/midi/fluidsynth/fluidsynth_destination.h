@@ -1,0 +1,12 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/midi/midi_destination.h"
+
+namespace tonkelin {
+
+// The embedded synthesiser (embeddedSynthOffer) on the system's General MIDI SoundFonts.
+std::unique_ptr<MidiDestination> makeFluidSynthDestination();
+
+}  // namespace tonkelin

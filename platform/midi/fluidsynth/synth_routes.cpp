@@ -1,0 +1,20 @@
+#include "platform/midi/fluidsynth/synth_routes.h"
+
+#include "platform/midi/jack/jack_routes.h"
+
+namespace tonkelin {
+
+MidiOffer embeddedSynthOffer(const std::vector<std::string>& soundFonts) {
+    // A JACK server that does not answer would hang the synthesiser's open on it.
+    const std::vector<MidiVia> audioDrivers{
+        {"pulseaudio", {}}, {"jack", kJackDestinationName}, {"alsa", {}}};
+    MidiOffer offer;
+    offer.running = !soundFonts.empty();
+    for (const std::string& soundFont : soundFonts) {
+        offer.routes.push_back({{}, soundFont, audioDrivers});
+    }
+    offer.outputs = soundFonts.empty() ? 0 : 1;
+    return offer;
+}
+
+}  // namespace tonkelin

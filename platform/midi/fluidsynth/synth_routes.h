@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/midi/midi_destination.h"
+
+namespace tonkelin {
+
+// The embedded synthesiser's name in the route plan and the log.
+inline constexpr const char* kSynthDestinationName = "synth";
+
+// The embedded synthesiser with each General MIDI SoundFont in turn, most preferred first (a
+// file may look like a SoundFont and still not load), on the audio drivers PulseAudio, then
+// JACK when the JACK look found a server that answers, then ALSA. It counts as one output
+// whatever the number of SoundFonts, and as none without one.
+MidiOffer embeddedSynthOffer(const std::vector<std::string>& soundFonts);
+
+}  // namespace tonkelin

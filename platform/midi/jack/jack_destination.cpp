@@ -1,0 +1,28 @@
+#include "platform/midi/jack/jack_destination.h"
+
+#include "platform/midi/jack/jack_environment.h"
+#include "platform/midi/jack/jack_midi_backend.h"
+#include "platform/midi/jack/jack_probe.h"
+#include "platform/midi/jack/jack_routes.h"
+
+namespace tonkelin {
+
+std::unique_ptr<MidiDestination> makeJackDestination() {
+    return makeMidiDestination({
+        .name = kJackDestinationName,
+        .prepare = prepareJackLibrary,
+        .look =
+            [] {
+                JackServerLook found;
+                probeJack(found);
+                return jackOffer(found);
+            },
+        .open = [](const MidiRoute& route) -> std::unique_ptr<MidiBackend> {
+            return JackMidiBackend::open(route.target);
+        },
+        // The look's client carries the port to a JACK destination, or nothing at all.
+        .passedOver = closeJackLookClient,
+    });
+}
+
+}  // namespace tonkelin

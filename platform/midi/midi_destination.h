@@ -1,0 +1,91 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/midi/midi_backend.h"
+
+namespace tonkelin {
+
+// Name of our MIDI client and output port, as other programs see them.
+inline constexpr const char* kMidiClientName = "Tonkelin";
+
+// One way of reaching a route's target, such as an audio driver of the embedded synthesiser.
+struct MidiVia {
+    std::string name;
+    // When set, the way is tried only if the look found this destination's system running
+    // (the embedded synthesiser plays into a JACK server only when the JACK look found one
+    // that answers: a stopped server would leave the synthesiser's open hanging on it).
+    std::string needsRunning;
+
+    bool operator==(const MidiVia&) const = default;
+};
+
+// A place the mapper can try to send to.
+struct MidiRoute {
+    // Which destination opens it: its name(); set by the route plan.
+    std::string destination;
+    // What that destination opens: an ALSA "client:port", a JACK port's full name, a SoundFont.
+    std::string target;
+    // The ways to reach it, tried in order; empty when there is only the one.
+    std::vector<MidiVia> via;
+
+    bool operator==(const MidiRoute&) const = default;
+};
+
+// What one destination offers at the moment of a look, by its own rules.
+struct MidiOffer {
+    // Its system answers (the sequencer is there, the server runs), whether or not it has
+    // anything to send to. Later destinations' ways may depend on it (MidiVia::needsRunning).
+    bool running = false;
+    // The routes to try, best first.
+    std::vector<MidiRoute> routes;
+    // How many outputs it counts for in the mapper's device count.
+    unsigned outputs = 0;
+};
+
+// One kind of place the system's MIDI mapper can send to: the ALSA sequencer, a JACK server,
+// the embedded synthesiser. Each lives in a folder of its own under platform/midi/, whose
+// CMake list adds it to the program; the route plan (platform/midi/CMakeLists.txt) says in
+// which order the mapper tries them.
+class MidiDestination {
+public:
+    virtual ~MidiDestination() = default;
+
+    // For the developers' log and the routes of the plan; unique among the destinations.
+    virtual std::string_view name() const = 0;
+
+    // Sets up its libraries for this program. It may change the environment, so it runs once,
+    // on the thread that makes the mapper, before any destination looks.
+    virtual void prepare() {}
+
+    // What it offers right now. Starts no server and changes nothing; gives up on what does
+    // not answer within about a second. Runs off the window's thread, side by side with the
+    // other destinations' looks.
+    virtual MidiOffer look() = 0;
+
+    // Opens one of its routes; null when it cannot be opened (any more).
+    virtual std::unique_ptr<MidiBackend> open(const MidiRoute& route) = 0;
+
+    // The mapper is about to open another destination's route: what the look kept for an open
+    // of this one's (JACK's look client) is let go.
+    virtual void passedOver() {}
+};
+
+using MidiDestinations = std::vector<std::unique_ptr<MidiDestination>>;
+
+// The parts of a destination, as a folder puts its own together: name(), look() and open(),
+// and prepare() and passedOver() where it has them (empty: nothing to do).
+struct MidiDestinationParts {
+    std::string name;
+    std::function<void()> prepare;
+    std::function<MidiOffer()> look;
+    std::function<std::unique_ptr<MidiBackend>(const MidiRoute&)> open;
+    std::function<void()> passedOver;
+};
+std::unique_ptr<MidiDestination> makeMidiDestination(MidiDestinationParts parts);
+
+}  // namespace tonkelin
