@@ -1,5 +1,7 @@
 #include "platform/midi/mapper_thread.h"
 
+#include <QCoreApplication>
+#include <QThread>
 #include <condition_variable>
 #include <mutex>
 #include <vector>
@@ -14,6 +16,21 @@ namespace tonkelin {
 class MapperThread::Queue {
 public:
     Queue() { m_messages.reserve(kQueueCapacity); }
+
+    // The thread may begin: look at the system and open the destination.
+    void begin() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_begun = true;
+        }
+        m_wake.notify_one();
+    }
+
+    // The thread's side: waits for begin(), the close or `limit`.
+    void waitToBegin(std::chrono::milliseconds limit) {
+        std::unique_lock lock(m_mutex);
+        m_wake.wait_for(lock, limit, [&] { return m_begun || m_closing; });
+    }
 
     bool post(std::uint32_t packed) {
         {
@@ -56,6 +73,9 @@ public:
 
     bool flush(std::chrono::milliseconds limit) {
         std::unique_lock lock(m_mutex);
+        // Whoever waits for the messages to arrive wants the destination open now.
+        m_begun = true;
+        m_wake.notify_one();
         const std::uint64_t posted = m_posted;
         return m_progress.wait_for(lock, limit, [&] { return m_passedOn >= posted || m_closed; });
     }
@@ -75,13 +95,28 @@ private:
     std::vector<std::uint32_t> m_messages;
     std::uint64_t m_posted = 0;
     std::uint64_t m_passedOn = 0;
+    bool m_begun = false;
     bool m_closing = false;
     bool m_closed = false;
 };
 
 MapperThread::MapperThread(MidiBackendProvider& provider)
     : m_queue(std::make_shared<Queue>()),
-      m_thread(&MapperThread::run, m_queue, std::ref(provider)) {}
+      m_thread(&MapperThread::run, m_queue, std::ref(provider)) {
+    // Opened from the window's thread: the thread begins when that thread gets to its event
+    // loop, its start-up done (a message posted now comes out of the queue). Elsewhere at once.
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application == nullptr || application->thread() != QThread::currentThread()) {
+        m_queue->begin();
+        return;
+    }
+    QMetaObject::invokeMethod(
+        application,
+        [queue = std::weak_ptr<Queue>(m_queue)] {
+            if (std::shared_ptr<Queue> q = queue.lock()) q->begin();
+        },
+        Qt::QueuedConnection);
+}
 
 MapperThread::~MapperThread() {
     close();
@@ -107,6 +142,7 @@ void MapperThread::close() {
 }
 
 void MapperThread::run(std::shared_ptr<Queue> queue, MidiBackendProvider& provider) {
+    queue->waitToBegin(kBeginLimit);
     std::unique_ptr<MidiBackend> backend = provider.openMapper();
     if (backend) {
         qCDebug(lcTonkelin) << "MIDI mapper sends to" << backend->describe().c_str();

@@ -13,6 +13,11 @@ namespace tonkelin {
 // in order, as soon as the destination is ready; messages posted before that wait in the
 // queue. The thread owns the destination: nothing else calls into it.
 //
+// Looking at the system and opening the destination (loading a synthesiser's libraries,
+// joining a JACK server) take this process's time and the system's, which the window's start
+// needs more: opened on the thread of the application's event loop, the thread begins once
+// that loop runs, or at kBeginLimit, or when something waits for the messages (flush, close).
+//
 // Should the destination go away (its server stops, its audio ends), the thread lets it go
 // and asks the provider for a new one at once and then about once a second, until one opens;
 // messages posted meanwhile are dropped. The new destination plays the last instrument chosen.
@@ -22,6 +27,8 @@ public:
     // run meanwhile: a playback whose whole take (10000 lines) falls due at once, then its 128
     // note-offs; or a few seconds of the busiest playing.
     static constexpr std::size_t kQueueCapacity = 16384;
+    // How long the thread waits at most for the window's thread to get to its event loop.
+    static constexpr std::chrono::milliseconds kBeginLimit{1000};
     // How long closing waits for the thread, which may still be opening the destination.
     static constexpr std::chrono::milliseconds kCloseLimit{2500};
     // How often the thread, idle, looks whether its destination is still there.

@@ -308,6 +308,8 @@ private slots:
             output.ProgramChange(0);
             m_server->sending();
             output.NoteOn(60);
+            // Start-up done, the window's thread gets to its event loop: the mapper begins.
+            QCoreApplication::processEvents();
             JackGraph graph;
             if (!graph.waitForPort(QStringLiteral("Tonkelin:left"), 1000)) {
                 return QStringLiteral("no synthesizer port after %1 ms").arg(sinceOpen.elapsed());

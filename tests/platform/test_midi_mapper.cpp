@@ -207,6 +207,57 @@ private slots:
                                              test::off(60)}));
     }
 
+    // The mapper looks at the system and opens its destination once the window's thread has
+    // got to its event loop, not while the window is built and shown: what it sent meanwhile
+    // waits in the queue.
+    void theDestinationOpensOnceTheWindowIsUp() {
+        SlowDestination destination;
+        ManualTickSource clock{0};
+        test::FakeWindowPlacement placement;
+        App app(Environment{destination, clock, placement});
+        QElapsedTimer sinceStart;
+        sinceStart.start();
+        app.Form_Load();
+        // The window's thread still busy, far longer than the opening needs.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        QVERIFY(!destination.opening());
+        QTRY_VERIFY_WITH_TIMEOUT(destination.opening(), 10000);
+        // The event loop began it, not the limit.
+        QVERIFY2(sinceStart.elapsed() < MapperThread::kBeginLimit.count(),
+                 qPrintable(QStringLiteral("opened after %1 ms").arg(sinceStart.elapsed())));
+        destination.letOpen();
+        app.form().close();
+        QCOMPARE(destination.received(), std::vector<std::uint32_t>{0xC0u});
+    }
+
+    // With no event loop to get to, the mapper begins by itself after kBeginLimit; whoever
+    // waits for the messages (a flush) has it begin at once.
+    void withoutAnEventLoopTheMapperBeginsByItself_data() {
+        QTest::addColumn<bool>("flush");
+        QTest::newRow("nobody waits: at the limit") << false;
+        QTest::newRow("a flush: at once") << true;
+    }
+
+    void withoutAnEventLoopTheMapperBeginsByItself() {
+        QFETCH(bool, flush);
+        QElapsedTimer sinceOpen;
+        sinceOpen.start();
+        MapperOnSlowDestination mapper;
+        QCOMPARE(mapper.opened, MMSYSERR_NOERROR);
+        if (flush) {
+            QCOMPARE(mapper.winmm.midiOutShortMsg(mapper.handle, test::on(60)), MMSYSERR_NOERROR);
+            QVERIFY(!mapper.winmm.flush(std::chrono::milliseconds(0)));
+        }
+        while (!mapper.destination.opening() && sinceOpen.elapsed() < 10000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const qint64 openedAfter = sinceOpen.elapsed();
+        QVERIFY(mapper.destination.opening());
+        const qint64 limit = MapperThread::kBeginLimit.count();
+        QVERIFY2(flush ? openedAfter < limit : openedAfter >= limit,
+                 qPrintable(QStringLiteral("opened after %1 ms").arg(openedAfter)));
+        mapper.destination.letOpen();
+    }
+
     // A destination that is not ready yet takes no more than the queue holds; the rest is
     // dropped at once, never waited for, and what was taken arrives whole and in order.
     void aFullQueueDropsWithoutWaiting() {
