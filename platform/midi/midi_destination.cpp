@@ -19,6 +19,7 @@ public:
     void passedOver() override {
         if (m_parts.passedOver) m_parts.passedOver();
     }
+    bool asksServer() const override { return m_parts.asksServer; }
 
 private:
     const MidiDestinationParts m_parts;

@@ -67,6 +67,11 @@ public:
     // other destinations' looks.
     virtual MidiOffer look() = 0;
 
+    // Whether its look asks a server: a client of ours on another process, round trips to
+    // it, shared memory mapped in. That takes enough of this process's time and the
+    // machine's to slow the window's start, so such a look is left out of the quick look.
+    virtual bool asksServer() const { return false; }
+
     // Opens one of its routes; null when it cannot be opened (any more).
     virtual std::unique_ptr<MidiBackend> open(const MidiRoute& route) = 0;
 
@@ -85,6 +90,7 @@ struct MidiDestinationParts {
     std::function<MidiOffer()> look;
     std::function<std::unique_ptr<MidiBackend>(const MidiRoute&)> open;
     std::function<void()> passedOver;
+    bool asksServer = false;
 };
 std::unique_ptr<MidiDestination> makeMidiDestination(MidiDestinationParts parts);
 

@@ -4,22 +4,27 @@
 
 namespace tonkelin {
 
-MidiSystem lookAtMidiSystem(const MidiDestinations& destinations) {
+MidiSystem lookAtMidiSystem(const MidiDestinations& destinations, MidiLookDepth depth) {
+    std::vector<MidiDestination*> looking;
+    for (const std::unique_ptr<MidiDestination>& destination : destinations) {
+        if (depth == MidiLookDepth::Full || !destination->asksServer())
+            looking.push_back(destination.get());
+    }
     std::vector<std::future<MidiOffer>> looks;
     // The last one looks on this thread.
-    for (std::size_t i = 0; i + 1 < destinations.size(); ++i) {
-        MidiDestination* destination = destinations[i].get();
+    for (std::size_t i = 0; i + 1 < looking.size(); ++i) {
+        MidiDestination* destination = looking[i];
         looks.push_back(
             std::async(std::launch::async, [destination] { return destination->look(); }));
     }
     MidiOffer last;
-    if (!destinations.empty()) last = destinations.back()->look();
+    if (!looking.empty()) last = looking.back()->look();
     MidiSystem system;
     for (std::size_t i = 0; i < looks.size(); ++i) {
-        system.looks.push_back({std::string(destinations[i]->name()), looks[i].get()});
+        system.looks.push_back({std::string(looking[i]->name()), looks[i].get()});
     }
-    if (!destinations.empty()) {
-        system.looks.push_back({std::string(destinations.back()->name()), std::move(last)});
+    if (!looking.empty()) {
+        system.looks.push_back({std::string(looking.back()->name()), std::move(last)});
     }
     return system;
 }

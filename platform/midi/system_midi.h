@@ -10,9 +10,19 @@ namespace tonkelin {
 // set up yet (MidiDestination::prepare).
 MidiDestinations systemMidiDestinations();
 
+// How far a look at the system goes.
+enum class MidiLookDepth {
+    // What answers at once (the ALSA sequencer, SoundFonts on disk): a destination whose look
+    // asks a server is left out, as though it were not there.
+    Quick,
+    // Every destination.
+    Full,
+};
+
 // Every destination's look, side by side: they wait on different things (the ALSA sequencer,
 // the JACK server, the disk). The offers come in the destinations' order.
-MidiSystem lookAtMidiSystem(const MidiDestinations& destinations);
+MidiSystem lookAtMidiSystem(const MidiDestinations& destinations,
+                            MidiLookDepth depth = MidiLookDepth::Full);
 
 // What this system offers for MIDI output right now. Starts no server and changes nothing.
 MidiSystem probeSystemMidi();

@@ -19,26 +19,22 @@ SystemMidiProvider::SystemMidiProvider() : SystemMidiProvider(systemMidiDestinat
 
 SystemMidiProvider::SystemMidiProvider(MidiDestinations destinations)
     : m_destinations(std::move(destinations)),
-      m_firstLook(
-          std::async(std::launch::async, lookAtMidiSystem, std::cref(prepared(m_destinations)))) {}
+      m_quickLook(std::async(std::launch::async, lookAtMidiSystem,
+                             std::cref(prepared(m_destinations)), MidiLookDepth::Quick)) {}
 
 SystemMidiProvider::~SystemMidiProvider() = default;
 
-MidiSystem SystemMidiProvider::firstLook() const {
-    // A copy per call: the mapper's thread and the caller's may wait at the same time.
-    std::shared_future<MidiSystem> look = m_firstLook;
-    return look.get();
-}
-
 unsigned SystemMidiProvider::deviceCount() {
-    return usableOutputCount(firstLook());
+    std::lock_guard lock(m_countMutex);
+    if (!m_count) {
+        m_count = usableOutputCount(m_quickLook.get());
+        if (*m_count == 0) m_count = usableOutputCount(lookAtMidiSystem(m_destinations));
+    }
+    return *m_count;
 }
 
 std::unique_ptr<MidiBackend> SystemMidiProvider::openMapper() {
-    // The first open goes by the look begun at start-up; the system may have changed since any
-    // open after it (the destination it gave has gone).
-    const MidiSystem now = m_opened.exchange(true) ? lookAtMidiSystem(m_destinations) : firstLook();
-    for (const MidiRoute& route : planMidiRoutes(now)) {
+    for (const MidiRoute& route : planMidiRoutes(lookAtMidiSystem(m_destinations))) {
         MidiDestination* chosen = nullptr;
         for (const std::unique_ptr<MidiDestination>& destination : m_destinations) {
             if (destination->name() == route.destination) {

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <atomic>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 #include "platform/midi/midi_backend.h"
 #include "platform/midi/midi_destination.h"
@@ -10,11 +11,15 @@
 
 namespace tonkelin {
 
-// The system's MIDI mapper. It looks at what the system offers from its construction on, on a
-// thread of its own, and sends to the first route of the plan that opens: a synthesiser or
-// MIDI port of the ALSA sequencer, else a MIDI input of a running JACK server, else the
-// embedded synthesiser, else nothing. When that destination has gone and the mapper asks
-// again, it looks afresh, on the asking thread. Nothing of this reaches the user.
+// The system's MIDI mapper. It sends to the first route of the plan that opens: a synthesiser
+// or MIDI port of the ALSA sequencer, else a MIDI input of a running JACK server, else the
+// embedded synthesiser, else nothing. Nothing of this reaches the user.
+//
+// Asking a JACK server takes a good many milliseconds of this process's time and the
+// machine's, which the window's start needs more. So the look begun at construction, on a
+// thread of its own, is the quick one (MidiLookDepth::Quick), and it gives the device count;
+// every open looks at the whole system afresh, on the asking thread (the mapper's, which
+// begins once the window is up).
 class SystemMidiProvider final : public MidiBackendProvider {
 public:
     // The real system's destinations (systemMidiDestinations).
@@ -24,17 +29,17 @@ public:
     explicit SystemMidiProvider(MidiDestinations destinations);
     ~SystemMidiProvider() override;
 
-    // Both wait for the first look at the system, which gives up on what does not answer
-    // within about a second; a later open looks again, as long.
+    // The outputs the quick look found, which it waits for. Only when it found none is the
+    // whole system looked at, and waited for, so that a JACK server alone counts too. A look
+    // gives up on what does not answer within about a second.
     unsigned deviceCount() override;
     std::unique_ptr<MidiBackend> openMapper() override;
 
 private:
-    MidiSystem firstLook() const;
-
     const MidiDestinations m_destinations;
-    std::shared_future<MidiSystem> m_firstLook;
-    std::atomic<bool> m_opened{false};
+    std::shared_future<MidiSystem> m_quickLook;
+    std::mutex m_countMutex;
+    std::optional<unsigned> m_count;
 };
 
 }  // namespace tonkelin

@@ -122,8 +122,9 @@ private slots:
         const QStringList expected =
             opened.isEmpty() ? QStringList{} : QStringList{opened + " 7f3c90", opened + " 3c80"};
         QCOMPARE(received, expected);
-        // One look at the system, one at each destination, serves the count and the open.
-        QCOMPARE(looks.load(), int(offers.size()));
+        // The quick look gives the count (none of these asks a server, so it is all of them);
+        // the open, or a count the quick look found nothing for, looks at everything again.
+        QCOMPARE(looks.load(), 2 * int(offers.size()));
     }
 
     // The destination has gone and the mapper asks again: the system is looked at afresh,
@@ -140,11 +141,58 @@ private slots:
                 return std::make_unique<FakeBackend>(route.target, received);
             }));
         QCOMPARE(provider.deviceCount(), 1u);
-        QVERIFY(provider.openMapper());
         QCOMPARE(probes, 1);
         QVERIFY(provider.openMapper());
         QCOMPARE(probes, 2);
-        QCOMPARE(attempts, (QStringList{"synth-1:input", "synth-2:input"}));
+        QVERIFY(provider.openMapper());
+        QCOMPARE(probes, 3);
+        QCOMPARE(attempts, (QStringList{"synth-2:input", "synth-3:input"}));
+    }
+
+    // The count comes from the quick look, which leaves out a destination that asks a server;
+    // that one is asked only when nothing else counts. The open looks at everything, and the
+    // server's port, first in the plan, is opened.
+    void theCountAsksAServerOnlyWhenNothingElseCounts_data() {
+        QTest::addColumn<unsigned>("synthOutputs");
+        QTest::addColumn<unsigned>("count");
+        QTest::addColumn<int>("serverLooksForTheCount");
+        QTest::newRow("a SoundFont: the server is not asked") << 1u << 1u << 0;
+        QTest::newRow("nothing else: the server is asked") << 0u << 2u << 1;
+    }
+
+    void theCountAsksAServerOnlyWhenNothingElseCounts() {
+        QFETCH(unsigned, synthOutputs);
+        QFETCH(unsigned, count);
+        QFETCH(int, serverLooksForTheCount);
+        std::atomic<int> serverLooks{0};
+        QStringList received;
+        const auto open = [&](const MidiRoute& route) -> std::unique_ptr<MidiBackend> {
+            return std::make_unique<FakeBackend>(route.target, received);
+        };
+        MidiDestinations destinations;
+        auto server = std::make_unique<ScriptedDestination>(
+            "jack",
+            [&] {
+                ++serverLooks;
+                return offerOf({"monitor:in", "other:in"});
+            },
+            open);
+        server->server = true;
+        destinations.push_back(std::move(server));
+        destinations.push_back(std::make_unique<ScriptedDestination>(
+            "synth",
+            [synthOutputs] {
+                return synthOutputs ? offerOf({"/sf/gm.sf2"}) : MidiOffer{true, {}, 0};
+            },
+            open));
+        SystemMidiProvider provider(std::move(destinations));
+        QCOMPARE(provider.deviceCount(), count);
+        QCOMPARE(provider.deviceCount(), count);
+        QCOMPARE(serverLooks.load(), serverLooksForTheCount);
+        std::unique_ptr<MidiBackend> backend = provider.openMapper();
+        QVERIFY(backend);
+        QCOMPARE(backend->describe(), "monitor:in");
+        QCOMPARE(serverLooks.load(), serverLooksForTheCount + 1);
     }
 
     // The look at the system starts with the provider, not with the first question.
@@ -190,7 +238,8 @@ private slots:
         SystemMidiProvider provider(std::move(destinations));
         QCOMPARE(provider.deviceCount(), 0u);
         std::lock_guard lock(mutex);
-        QCOMPARE(events.size(), 4);
+        // The quick look, then, as it found nothing, the whole system for the count.
+        QCOMPARE(events.size(), 6);
         QCOMPARE(events.mid(0, 2),
                  (QStringList{"prepare first on this thread", "prepare second on this thread"}));
         QVERIFY(events.mid(2).contains("look first"));

@@ -29,9 +29,12 @@ public:
     void passedOver() override {
         if (onPassedOver) onPassedOver();
     }
+    bool asksServer() const override { return server; }
 
     std::function<void()> onPrepare;
     std::function<void()> onPassedOver;
+    // Its look asks a server, and is left out of the quick look.
+    bool server = false;
 
 private:
     std::string m_name;

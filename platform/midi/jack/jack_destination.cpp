@@ -22,6 +22,7 @@ std::unique_ptr<MidiDestination> makeJackDestination() {
         },
         // The look's client carries the port to a JACK destination, or nothing at all.
         .passedOver = closeJackLookClient,
+        .asksServer = true,
     });
 }
 
