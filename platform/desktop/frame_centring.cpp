@@ -9,6 +9,15 @@ namespace {
 // The toolkit places a window only to the pixel, and a frame told in its own pixels is rounded
 // at other scales: a window this close to the centre is centred.
 constexpr int kCentredWithin = 1;
+// A window manager may put the window a pixel or two off the place asked, by its own rounding
+// of a border or gravity (fluxbox does, while it is still starting): that is still the place
+// the program chose. A user's drag moves it further before the window manager follows.
+constexpr int kAskedWithin = 2;
+
+bool near(const QPoint& a, const QPoint& b, int within) {
+    const QPoint off = a - b;
+    return std::abs(off.x()) <= within && std::abs(off.y()) <= within;
+}
 
 }  // namespace
 
@@ -24,17 +33,15 @@ FrameCentring::FrameCentring(const QRect& screen, const QSize& window, const QPo
 std::optional<QPoint> FrameCentring::observe(const QPoint& at,
                                              const std::optional<QMargins>& frame) {
     if (m_done) return std::nullopt;
-    if (at != m_asked) {
+    if (!near(at, m_asked, kAskedWithin)) {
         m_done = true;
         return std::nullopt;
     }
     if (!frame) return std::nullopt;
     const QPoint centred = centredInFrame(m_screen, m_window, *frame);
-    const QPoint off = centred - at;
     // Already centred: the frame told before the window was shown was the right one. A frame
     // told again later may still call for the move.
-    if (std::abs(off.x()) <= kCentredWithin && std::abs(off.y()) <= kCentredWithin)
-        return std::nullopt;
+    if (near(centred, at, kCentredWithin)) return std::nullopt;
     m_done = true;
     return centred;
 }

@@ -17,7 +17,8 @@ QPoint centredInFrame(const QRect& screen, const QSize& window, const QMargins& 
 // the window manager reports them.
 //
 // The window is moved at most once, and only while the window manager still reports it where
-// the program put it: a place the program did not ask for is the user's move (or the window
+// the program put it (give or take the window manager's rounding): a place the program did not
+// ask for is the user's move (or the window
 // manager's own choice), and from then on the window stays where it is.
 class FrameCentring {
 public:

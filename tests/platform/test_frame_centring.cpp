@@ -91,6 +91,11 @@ void FrameCentringTest::reports_data() {
     QTest::newRow("the user's move before the frame was told")
         << kBare << Steps{{kBare, none, none}, {kDragged, none, none}, {kDragged, kFluxbox, none}}
         << true;
+    QTest::newRow("placed a pixel off the asked place, then framed (fluxbox, still starting)")
+        << kBare
+        << Steps{{kBare + QPoint(0, -1), none, none},
+                 {kBare + QPoint(0, -1), kFluxbox, kOpenboxCentred}}
+        << true;
     QTest::newRow("the user's move after the window was centred")
         << kBare
         << Steps{{kBare, kFluxbox, kOpenboxCentred},
