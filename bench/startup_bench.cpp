@@ -228,14 +228,14 @@ int main(int argc, char* argv[]) {
         "\n| start-up, process start to the window mapped (median of %d; Xvfb, JACK dummy "
         "server at %d frames) | Tonkelin %.0f ms with the built-in synthesizer, %.0f ms "
         "with a JACK MIDI input (jack_midi_dump), %.0f ms without MIDI; jack-keyboard "
-        "%.0f ms; a bare Qt window %.0f ms | at most jack-keyboard's, and 2 x the bare "
+        "%.0f ms; a bare Qt window %.0f ms | at most jack-keyboard's, and 1.5 x the bare "
         "window's |\n",
         rounds, kPeriodFrames, series[kEmbedded].median(), series[kDump].median(),
         series[kSilent].median(), keyboard, bare);
     if (keyboard > 0 && bare > 0) {
         std::printf(
             "| start-up ratios | built-in synthesizer %.2f x jack-keyboard, %.2f x bare "
-            "Qt; JACK MIDI input %.2f x jack-keyboard, %.2f x bare Qt | <= 1, <= 2 |\n",
+            "Qt; JACK MIDI input %.2f x jack-keyboard, %.2f x bare Qt | <= 1, <= 1.5 |\n",
             series[kEmbedded].median() / keyboard, series[kEmbedded].median() / bare,
             series[kDump].median() / keyboard, series[kDump].median() / bare);
     }
