@@ -97,9 +97,6 @@ public:
         bool closed = false;
     };
 
-    SystemMidiProvider provider{test::scriptedSystem(
-        "restarting", [this] { return look(); }, [this](const MidiRoute&) { return open(); })};
-
     // The server stops: the open destination has gone, and none opens until it is back.
     void stop() {
         std::lock_guard lock(m_mutex);
@@ -168,6 +165,12 @@ private:
     bool m_up = true;
     int m_looks = 0;
     std::vector<std::shared_ptr<Destination>> m_destinations;
+
+public:
+    // Made last and so destroyed first: it looks at the system from its construction on, on a
+    // thread of its own, and that look needs everything above.
+    SystemMidiProvider provider{test::scriptedSystem(
+        "restarting", [this] { return look(); }, [this](const MidiRoute&) { return open(); })};
 };
 
 constexpr std::uint32_t kProgram5 = 0x05C0u;
