@@ -1,12 +1,10 @@
 #include "platform/midi/mapper_thread.h"
 
-#include <QAbstractEventDispatcher>
-#include <QCoreApplication>
-#include <QThread>
 #include <condition_variable>
 #include <mutex>
 #include <vector>
 
+#include "platform/display/start_up_shown.h"
 #include "platform/log.h"
 #include "platform/midi/mapper_port.h"
 
@@ -104,24 +102,10 @@ private:
 MapperThread::MapperThread(MidiBackendProvider& provider)
     : m_queue(std::make_shared<Queue>()),
       m_thread(&MapperThread::run, m_queue, std::ref(provider)) {
-    // Opened from the window's thread: the thread begins once that thread gets to its event
-    // loop, start-up done (what was posted meanwhile waits in the queue). Elsewhere at once.
-    QCoreApplication* application = QCoreApplication::instance();
-    if (application == nullptr || application->thread() != QThread::currentThread()) {
-        m_queue->begin();
-        return;
-    }
-    const auto begin = [queue = std::weak_ptr<Queue>(m_queue)] {
+    // Begins once the program has shown its start: what is posted meanwhile waits in the queue.
+    whenStartUpShown([queue = std::weak_ptr<Queue>(m_queue)] {
         if (std::shared_ptr<Queue> q = queue.lock()) q->begin();
-    };
-    // The application's own loop: as it is first about to wait, once the toolkit has sent off
-    // what the window asked for (mapping it on the screen).
-    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
-        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, application, begin,
-                         Qt::SingleShotConnection);
-    }
-    // Any loop that handles posted events, such as one that never waits.
-    QMetaObject::invokeMethod(application, begin, Qt::QueuedConnection);
+    });
 }
 
 MapperThread::~MapperThread() {

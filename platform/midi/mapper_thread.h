@@ -14,9 +14,10 @@ namespace tonkelin {
 // queue. The thread owns the destination: nothing else calls into it.
 //
 // Looking at the system and opening the destination (loading a synthesiser's libraries,
-// joining a JACK server) take this process's time and the system's, which the window's start
-// needs more: opened on the thread of the application's event loop, the thread begins once
-// that loop runs, or at kBeginLimit, or when something waits for the messages (flush, close).
+// joining a JACK server) take this process's time and the machine's, which the window's start
+// needs more: opened on the application's thread, the thread begins once the program has shown
+// its start (whenStartUpShown), or at kBeginLimit, or when something waits for the messages
+// (flush, close).
 //
 // Should the destination go away (its server stops, its audio ends), the thread lets it go
 // and asks the provider for a new one at once and then about once a second, until one opens;
@@ -27,7 +28,7 @@ public:
     // run meanwhile: a playback whose whole take (10000 lines) falls due at once, then its 128
     // note-offs; or a few seconds of the busiest playing.
     static constexpr std::size_t kQueueCapacity = 16384;
-    // How long the thread waits at most for the window's thread to get to its event loop.
+    // How long the thread waits at most for the program to show its start.
     static constexpr std::chrono::milliseconds kBeginLimit{1000};
     // How long closing waits for the thread, which may still be opening the destination.
     static constexpr std::chrono::milliseconds kCloseLimit{2500};
