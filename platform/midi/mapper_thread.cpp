@@ -17,13 +17,7 @@ public:
     Queue() { m_messages.reserve(kQueueCapacity); }
 
     // The thread may begin: look at the system and open the destination.
-    void begin() {
-        {
-            std::lock_guard lock(m_mutex);
-            m_begun = true;
-        }
-        m_wake.notify_one();
-    }
+    void begin() { raise(m_begun, m_wake); }
 
     // The thread's side: waits for begin(), the close or `limit`.
     void waitToBegin(std::chrono::milliseconds limit) {
@@ -62,13 +56,7 @@ public:
     }
 
     // The thread's side: the destination is closed and the thread about to end.
-    void closed() {
-        {
-            std::lock_guard lock(m_mutex);
-            m_closed = true;
-        }
-        m_progress.notify_all();
-    }
+    void closed() { raise(m_closed, m_progress); }
 
     bool flush(std::chrono::milliseconds limit) {
         std::unique_lock lock(m_mutex);
@@ -88,6 +76,15 @@ public:
     }
 
 private:
+    // Sets `flag` and wakes whoever waits on `condition` for it.
+    void raise(bool& flag, std::condition_variable& condition) {
+        {
+            std::lock_guard lock(m_mutex);
+            flag = true;
+        }
+        condition.notify_all();
+    }
+
     std::mutex m_mutex;
     std::condition_variable m_wake;      // the thread: messages, or the close
     std::condition_variable m_progress;  // the callers: messages passed on, or the thread done
