@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "midi/midi_output.h"
-#include "platform/midi/capture/capture_midi.h"
 #include "platform/midi/jack/jack_environment.h"
 #include "platform/midi/system_midi.h"
 #include "platform/midi/system_midi_provider.h"
 #include "platform/midi/winmm.h"
+#include "tests/support/capture_midi.h"
 #include "tests/support/jack_test_peers.h"
 #include "tests/support/stamping_provider.h"
 

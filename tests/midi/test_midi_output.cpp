@@ -3,7 +3,7 @@
 #include <QTest>
 
 #include "midi/midi_output.h"
-#include "platform/midi/capture/capture_midi.h"
+#include "tests/support/capture_midi.h"
 #include "tests/support/flush_limit.h"
 
 using namespace tonkelin;

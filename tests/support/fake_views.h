@@ -8,10 +8,10 @@
 #include <map>
 
 #include "midi/midi_output.h"
-#include "platform/midi/capture/capture_midi.h"
 #include "play/piano_view.h"
 #include "recorder/playback_yield.h"
 #include "recorder/transport_view.h"
+#include "tests/support/capture_midi.h"
 #include "tests/support/flush_limit.h"
 
 namespace tonkelin::test {

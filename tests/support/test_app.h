@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/app.h"
-#include "platform/midi/capture/capture_midi.h"
+#include "tests/support/capture_midi.h"
 #include "tests/support/fake_window_placement.h"
 #include "tests/support/flush_limit.h"
 

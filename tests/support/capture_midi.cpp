@@ -1,4 +1,4 @@
-#include "platform/midi/capture/capture_midi.h"
+#include "tests/support/capture_midi.h"
 
 namespace tonkelin {
 
