@@ -20,7 +20,7 @@ if [ ${#missing[@]} -gt 0 ]; then
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-benches=(playback_bench key_handler_bench midi_send_bench embedded_synth_bench startup_bench
+benches=(playback_bench key_handler_bench midi_send_bench fluidsynth_bench startup_bench
          pulse_key_bench)
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTONKELIN_BUILD_TESTS=OFF >/dev/null
 cmake --build build-bench -j8 --target "${benches[@]}"
@@ -37,7 +37,7 @@ run() {
 }
 run playback_bench ./build-bench/bench/playback_bench
 run key_handler_bench ./build-bench/bench/key_handler_bench
-for gb in midi_send_bench embedded_synth_bench; do
+for gb in midi_send_bench fluidsynth_bench; do
     run $gb ./build-bench/bench/$gb --benchmark_out="$out/$gb.json" --benchmark_out_format=json
 done
 # These two start programs on X servers of their own; their progress goes to stderr.
@@ -98,7 +98,7 @@ if "BM_ProbeSystemMidi" in m and "BM_OpenMapperOnJackPort" in m:
     row("looking for MIDI destinations at start-up / opening a JACK port",
         f"{m['BM_ProbeSystemMidi']['real_time']:.0f} ms / "
         f"{m['BM_OpenMapperOnJackPort']['real_time']:.0f} ms")
-e = gb("embedded_synth_bench")
+e = gb("fluidsynth_bench")
 if "BM_SoundFontLoad_TimGM6mb" in e:
     row("loading TimGM6mb into the built-in synthesizer",
         f"{e['BM_SoundFontLoad_TimGM6mb']['real_time']:.1f} ms", "≤ 100 ms")

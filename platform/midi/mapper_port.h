@@ -11,7 +11,7 @@ namespace tonkelin {
 
 // The mapper's open destination and the notes it has left sounding there, known from what
 // it passed on: a note-on sets a note, a note-off (or a note-on of velocity 0) clears it.
-// Closing ends those notes, as closing a synthesiser device does, before the destination
+// Closing ends those notes, as closing a synthesizer device does, before the destination
 // goes. Without a destination every message is dropped.
 //
 // A destination can go away while open (its server stops, its audio ends). From the moment

@@ -13,7 +13,7 @@ namespace tonkelin {
 // in order, as soon as the destination is ready; messages posted before that wait in the
 // queue. The thread owns the destination: nothing else calls into it.
 //
-// Looking at the system and opening the destination (loading a synthesiser's libraries,
+// Looking at the system and opening the destination (loading a synthesizer's libraries,
 // joining a JACK server) take this process's time and the machine's, which the window's start
 // needs more: opened on the application's thread, the thread begins once the program has shown
 // its start (whenStartUpShown), or at kBeginLimit, or when something waits for the messages

@@ -6,8 +6,8 @@
 
 namespace tonkelin {
 
-// One open MIDI destination behind the system-MIDI stand-in: a system port, the embedded
-// synthesiser, or the capture sink of the tests. Closing is destruction: the destructor
+// One open MIDI destination behind the system-MIDI stand-in: a system port, the built-in
+// synthesizer, or the capture sink of the tests. Closing is destruction: the destructor
 // closes without resetting the device; the mapper has ended its notes before.
 class MidiBackend {
 public:

@@ -13,12 +13,12 @@ namespace tonkelin {
 // Name of our MIDI client and output port, as other programs see them.
 inline constexpr const char* kMidiClientName = "Tonkelin";
 
-// One way of reaching a route's target, such as an audio driver of the embedded synthesiser.
+// One way of reaching a route's target, such as an audio driver of the built-in synthesizer.
 struct MidiVia {
     std::string name;
     // When set, the way is tried only if the look found this destination's system running
-    // (the embedded synthesiser plays into a JACK server only when the JACK look found one
-    // that answers: a stopped server would leave the synthesiser's open hanging on it).
+    // (the built-in synthesizer plays into a JACK server only when the JACK look found one
+    // that answers: a stopped server would leave the synthesizer's open hanging on it).
     std::string needsRunning;
 
     bool operator==(const MidiVia&) const = default;
@@ -48,7 +48,7 @@ struct MidiOffer {
 };
 
 // One kind of place the system's MIDI mapper can send to: the ALSA sequencer, a JACK server,
-// the embedded synthesiser. Each lives in a folder of its own under platform/midi/, whose
+// the built-in synthesizer. Each lives in a folder of its own under platform/midi/, whose
 // CMake list adds it to the program; the route plan (platform/midi/CMakeLists.txt) says in
 // which order the mapper tries them.
 class MidiDestination {

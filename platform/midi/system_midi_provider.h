@@ -11,9 +11,9 @@
 
 namespace tonkelin {
 
-// The system's MIDI mapper. It sends to the first route of the plan that opens: a synthesiser
+// The system's MIDI mapper. It sends to the first route of the plan that opens: a synthesizer
 // or MIDI port of the ALSA sequencer, else a MIDI input of a running JACK server, else the
-// embedded synthesiser, else nothing. Nothing of this reaches the user.
+// built-in synthesizer, else nothing. Nothing of this reaches the user.
 //
 // Asking a JACK server takes a good many milliseconds of this process's time and the
 // machine's, which the window's start needs more. So the look begun at construction, on a

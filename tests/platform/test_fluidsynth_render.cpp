@@ -1,4 +1,4 @@
-// The embedded synthesiser with the system's SoundFont, rendered offline with no audio driver.
+// The built-in synthesizer with the system's SoundFont, rendered offline with no audio driver.
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -12,8 +12,8 @@
 #include "midi/midi_output.h"
 #include "platform/midi/fluidsynth/fluidsynth_backend.h"
 #include "platform/midi/fluidsynth/fluidsynth_engine.h"
+#include "platform/midi/fluidsynth/fluidsynth_routes.h"
 #include "platform/midi/fluidsynth/soundfont_locator.h"
-#include "platform/midi/fluidsynth/synth_routes.h"
 #include "platform/midi/system_midi_provider.h"
 #include "tests/support/scripted_destination.h"
 
@@ -43,7 +43,7 @@ double rms(const Take& take) {
     return std::sqrt(sum / double(take.left.size() + take.right.size()));
 }
 
-// The embedded synth as the mapper's destination, rendered offline instead of by an audio
+// The built-in synthesizer as the mapper's destination, rendered offline instead of by an audio
 // driver.
 class OfflineSynth final : public MidiBackend {
 public:
@@ -80,7 +80,7 @@ double relativeDifference(const Take& a, const Take& b) {
     return std::sqrt(diff / level);
 }
 
-// What can happen to the SoundFont file while the synthesiser plays from it.
+// What can happen to the SoundFont file while the synthesizer plays from it.
 enum class DiskChange {
     Removed,
     RenamedOver,      // a package upgrade writes the new file beside it and renames it over
@@ -258,9 +258,9 @@ private slots:
         QCOMPARE(soundFonts, candidates);
 
         QStringList tried;
-        // The embedded synthesiser's own rules, rendering offline.
+        // The built-in synthesizer's own rules, rendering offline.
         SystemMidiProvider provider(test::scriptedSystem(
-            kSynthDestinationName, [&] { return embeddedSynthOffer(soundFonts); },
+            kFluidSynthDestinationName, [&] { return fluidSynthOffer(soundFonts); },
             [&](const MidiRoute& route) -> std::unique_ptr<MidiBackend> {
                 tried << QString::fromStdString(route.target);
                 auto engine = FluidSynthEngine::create(route.target);
@@ -291,7 +291,7 @@ private slots:
         QTest::newRow("truncated in place") << DiskChange::Truncated;
     }
 
-    // Once started, the synthesiser no longer needs its file: every instrument, also one first
+    // Once started, the synthesizer no longer needs its file: every instrument, also one first
     // chosen after the change, sounds as from a SoundFont nobody touched.
     void soundFontChangedOnDiskSoundsAsBefore() {
         QFETCH(DiskChange, change);

@@ -77,8 +77,8 @@ private slots:
         QVERIFY2(m_server->start(&error), qPrintable(error));
         // These bring their own peers, or none.
         const QByteArray test = QTest::currentTestFunction();
-        if (test == "embeddedSynthWhenNoMidiInput" || test == "embeddedSynthPlaysIntoJack" ||
-            test == "embeddedSynthSoundsWithinASecondOfStartUp" ||
+        if (test == "builtInSynthWhenNoMidiInput" || test == "builtInSynthPlaysIntoJack" ||
+            test == "builtInSynthSoundsWithinASecondOfStartUp" ||
             test == "allNotesOffArrivesWholeAndInOrder") {
             return;
         }
@@ -207,7 +207,7 @@ private slots:
     void serverGoingAwayNeverBlocksSendingOrClosing_data() {
         QTest::addColumn<bool>("synth");
         QTest::newRow("JACK MIDI port") << false;
-        QTest::newRow("embedded synth on JACK audio") << true;
+        QTest::newRow("built-in synthesizer on JACK audio") << true;
     }
 
     void serverGoingAwayNeverBlocksSendingOrClosing() {
@@ -240,7 +240,7 @@ private slots:
         QCOMPARE(probeSystemMidi().running(kJackDestinationName), false);
     }
 
-    void embeddedSynthWhenNoMidiInput() {
+    void builtInSynthWhenNoMidiInput() {
         if (alsaDestinationPresent()) QSKIP("this machine has an ALSA synth, which comes first");
         const std::string soundFont = systemSoundFont();
         if (soundFont.empty()) QSKIP("no General MIDI SoundFont is installed");
@@ -258,7 +258,7 @@ private slots:
         });
     }
 
-    void embeddedSynthPlaysIntoJack() {
+    void builtInSynthPlaysIntoJack() {
         const std::string soundFont = systemSoundFont();
         if (soundFont.empty()) QSKIP("no General MIDI SoundFont is installed");
         TONKELIN_JACK_VERIFY(*m_server, [&]() -> QString {
@@ -294,7 +294,7 @@ private slots:
 
     // As at start-up: the look at the system, the open, the program change and a note at once;
     // FluidSynth is loaded and started behind them, and the note is heard within a second.
-    void embeddedSynthSoundsWithinASecondOfStartUp() {
+    void builtInSynthSoundsWithinASecondOfStartUp() {
         if (alsaDestinationPresent()) QSKIP("this machine has an ALSA synth, which comes first");
         if (systemSoundFont().empty()) QSKIP("no General MIDI SoundFont is installed");
         TONKELIN_JACK_VERIFY(*m_server, [&]() -> QString {

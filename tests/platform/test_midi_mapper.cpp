@@ -1,4 +1,4 @@
-// The mapper in front of a destination that takes its time to open (a synthesiser loading
+// The mapper in front of a destination that takes its time to open (a synthesizer loading
 // its SoundFont and starting audio, a JACK port waiting for its connection): the program
 // neither waits for it nor loses or reorders a message.
 #include <QApplication>

@@ -3,7 +3,7 @@
 #include <QTest>
 
 #include "platform/midi/alsa/alsa_routes.h"
-#include "platform/midi/fluidsynth/synth_routes.h"
+#include "platform/midi/fluidsynth/fluidsynth_routes.h"
 #include "platform/midi/jack/jack_routes.h"
 #include "platform/midi/midi_route_plan.h"
 
@@ -18,11 +18,11 @@ struct MadeUpSystem {
     std::vector<std::string> soundFonts;
 };
 
-// The system as the mapper sees it: the ALSA sequencer, then JACK, then the embedded synth.
+// The system as the mapper sees it: the ALSA sequencer, then JACK, then the built-in synthesizer.
 MidiSystem described(const MadeUpSystem& system) {
     return {{{kAlsaDestinationName, alsaOffer(system.alsa)},
              {kJackDestinationName, jackOffer(system.jack)},
-             {kSynthDestinationName, embeddedSynthOffer(system.soundFonts)}}};
+             {kFluidSynthDestinationName, fluidSynthOffer(system.soundFonts)}}};
 }
 
 }  // namespace
@@ -128,13 +128,14 @@ QString show(const MidiRoute& route) {
     return shown + " [" + via.join(' ') + "]";
 }
 
-const QString kSynthNoJack = QString::fromStdString("synth " + kSoundFont) + " [pulseaudio alsa]";
+const QString kSynthNoJack =
+    QString::fromStdString("fluidsynth " + kSoundFont) + " [pulseaudio alsa]";
 const QString kSynthWithJack =
-    QString::fromStdString("synth " + kSoundFont) + " [pulseaudio jack alsa]";
+    QString::fromStdString("fluidsynth " + kSoundFont) + " [pulseaudio jack alsa]";
 const QString kOtherSynthNoJack =
-    QString::fromStdString("synth " + kOtherSoundFont) + " [pulseaudio alsa]";
+    QString::fromStdString("fluidsynth " + kOtherSoundFont) + " [pulseaudio alsa]";
 const QString kOtherSynthWithJack =
-    QString::fromStdString("synth " + kOtherSoundFont) + " [pulseaudio jack alsa]";
+    QString::fromStdString("fluidsynth " + kOtherSoundFont) + " [pulseaudio jack alsa]";
 
 }  // namespace
 
@@ -191,7 +192,7 @@ private slots:
         QTest::newRow("JACK physical ports come before the others")
             << withJack({}, {kMonitor, kPhysicalThrough, kPhysicalOut})
             << QStringList{"jack system:midi_playback_1"} << 2u;
-        QTest::newRow("two SoundFonts: the embedded synth with each in turn")
+        QTest::newRow("two SoundFonts: the built-in synthesizer with each in turn")
             << withTwoSoundFonts(alsa({kThrough, kUsbMidi}))
             << QStringList{"alsa 24:0", kSynthNoJack, kOtherSynthNoJack} << 2u;
         QTest::newRow("two SoundFonts, both on JACK audio as well")

@@ -7,8 +7,8 @@
 #include <QTest>
 
 #include "platform/midi/fluidsynth/fluidsynth_engine.h"
+#include "platform/midi/fluidsynth/fluidsynth_routes.h"
 #include "platform/midi/fluidsynth/soundfont_locator.h"
-#include "platform/midi/fluidsynth/synth_routes.h"
 #include "platform/midi/system_midi.h"
 #include "tests/platform/pulse_test_server.h"
 #include "tests/support/system_app.h"
@@ -41,7 +41,7 @@ private slots:
         // The built-in synthesizer is to be the destination, on PulseAudio: no JACK server.
         qputenv("JACK_DEFAULT_SERVER", "tonkelin-test-absent");
         const std::vector<MidiRoute> plan = planMidiRoutes(probeSystemMidi());
-        if (plan.empty() || plan.front().destination != kSynthDestinationName)
+        if (plan.empty() || plan.front().destination != kFluidSynthDestinationName)
             QSKIP("this machine has a MIDI destination that comes before the synthesizer");
     }
 

@@ -1,4 +1,4 @@
-// Where the embedded synth finds its General MIDI SoundFont.
+// Where the built-in synthesizer finds its General MIDI SoundFont.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

@@ -36,7 +36,7 @@ using Offers = std::vector<std::pair<std::string, MidiOffer>>;
 Offers everything() {
     return {{"alsa", offerOf({"128:0"})},
             {"jack", offerOf({"midi-monitor:input"})},
-            {"synth", offerOf({"/sf/gm.sf2"})}};
+            {"fluidsynth", offerOf({"/sf/gm.sf2"})}};
 }
 
 }  // namespace
@@ -59,7 +59,7 @@ private slots:
         QTest::newRow("ALSA port gone: the JACK port")
             << everything() << QStringList{"128:0"} << QStringList{"128:0", "midi-monitor:input"}
             << "midi-monitor:input" << 3u;
-        QTest::newRow("both ports gone: the embedded synth")
+        QTest::newRow("both ports gone: the built-in synthesizer")
             << everything() << QStringList{"128:0", "midi-monitor:input"}
             << QStringList{"128:0", "midi-monitor:input", "/sf/gm.sf2"} << "/sf/gm.sf2" << 3u;
         QTest::newRow("nothing opens: silence")
@@ -180,7 +180,7 @@ private slots:
         server->server = true;
         destinations.push_back(std::move(server));
         destinations.push_back(std::make_unique<ScriptedDestination>(
-            "synth",
+            "fluidsynth",
             [synthOutputs] {
                 return synthOutputs ? offerOf({"/sf/gm.sf2"}) : MidiOffer{true, {}, 0};
             },
@@ -253,14 +253,14 @@ private slots:
         QStringList events;
         const Offers offers{{"alsa", offerOf({"128:0"})},
                             {"jack", offerOf({"midi-monitor:input"})},
-                            {"synth", offerOf({"/sf/gm.sf2"})}};
+                            {"fluidsynth", offerOf({"/sf/gm.sf2"})}};
         MidiDestinations destinations;
         for (const auto& [name, offer] : offers) {
             auto destination = std::make_unique<ScriptedDestination>(
                 name, [offer = offer] { return offer; },
                 [&](const MidiRoute& route) -> std::unique_ptr<MidiBackend> {
                     events << QString::fromStdString("open " + route.target);
-                    if (route.destination != "synth") return nullptr;
+                    if (route.destination != "fluidsynth") return nullptr;
                     return std::make_unique<FakeBackend>(route.target, events);
                 });
             destination->onPassedOver = [&, name = name] {
@@ -270,10 +270,10 @@ private slots:
         }
         SystemMidiProvider provider(std::move(destinations));
         QVERIFY(provider.openMapper());
-        QCOMPARE(events,
-                 (QStringList{"passed over jack", "passed over synth", "open 128:0",
-                              "passed over alsa", "passed over synth", "open midi-monitor:input",
-                              "passed over alsa", "passed over jack", "open /sf/gm.sf2"}));
+        QCOMPARE(events, (QStringList{"passed over jack", "passed over fluidsynth", "open 128:0",
+                                      "passed over alsa", "passed over fluidsynth",
+                                      "open midi-monitor:input", "passed over alsa",
+                                      "passed over jack", "open /sf/gm.sf2"}));
     }
 };
 

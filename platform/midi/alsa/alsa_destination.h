@@ -6,7 +6,7 @@
 
 namespace tonkelin {
 
-// Synthesisers and MIDI ports of the ALSA sequencer (alsaOffer), opened through RtMidi.
+// Synthesizers and MIDI ports of the ALSA sequencer (alsaOffer), opened through RtMidi.
 std::unique_ptr<MidiDestination> makeAlsaDestination();
 
 }  // namespace tonkelin

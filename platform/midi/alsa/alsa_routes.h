@@ -47,7 +47,7 @@ struct AlsaSequencerLook {
     std::vector<AlsaPortInfo> ports;  // in the sequencer's order
 };
 
-// A synthesiser or hardware MIDI output that takes our subscription; never a through port,
+// A synthesizer or hardware MIDI output that takes our subscription; never a through port,
 // a sound server's bridge, or ourselves.
 bool isAlsaDestination(const AlsaPortInfo& port, int ownClient);
 

@@ -33,7 +33,7 @@ FluidSynthBackend::AudioBuffering FluidSynthBackend::bufferingFor(const std::str
 struct FluidSynthBackend::Synth {
     explicit Synth(std::unique_ptr<FluidSynthEngine> synth) : engine(std::move(synth)) {
         const FluidSynthLibrary& fluid = engine->library();
-        // Registered before any audio runs: the synthesiser's timers are not for two threads.
+        // Registered before any audio runs: the synthesizer's timers are not for two threads.
         clock = fluid.new_sequencer2(0);
         if (clock != nullptr && fluid.sequencer_register_fluidsynth(clock, engine->synth()) < 0) {
             fluid.delete_sequencer(clock);
@@ -88,7 +88,7 @@ std::unique_ptr<FluidSynthBackend> FluidSynthBackend::open(
                 started->store(
                     engine.library().new_audio_driver(engine.settings(), engine.synth()));
             })) {
-            // It may still start and pull samples from the synthesiser: leave both to it.
+            // It may still start and pull samples from the synthesizer: leave both to it.
             qCDebug(lcTonkelin) << "FluidSynth audio driver" << driver.c_str() << "hangs";
             keepForever(synth);
             backend->m_synth.reset();

@@ -13,13 +13,13 @@ typedef struct _fluid_audio_driver_t fluid_audio_driver_t;
 
 namespace tonkelin {
 
-// The embedded synthesiser playing through the first audio driver that starts. An audio
+// The built-in synthesizer playing through the first audio driver that starts. An audio
 // driver that does not start or stop within about a second (a JACK server that does not
-// answer) is given up, and the synthesiser is left to it.
+// answer) is given up, and the synthesizer is left to it.
 //
-// The synthesiser is gone when its audio has stopped: FluidSynth's PulseAudio driver ends its
+// The synthesizer is gone when its audio has stopped: FluidSynth's PulseAudio driver ends its
 // thread on the first write that fails (the sound server has gone), and a JACK server that
-// stops runs no more cycles. A sequencer on the synthesiser's own clock, which moves on only
+// stops runs no more cycles. A sequencer on the synthesizer's own clock, which moves on only
 // as audio is rendered, tells.
 class FluidSynthBackend final : public MidiBackend {
 public:
@@ -72,7 +72,7 @@ public:
 
     const std::string& audioDriver() const { return m_audioDriver; }
 
-    // The synthesiser and the clock of its rendering, which go together.
+    // The synthesizer and the clock of its rendering, which go together.
     struct Synth;
 
 private:

@@ -2,8 +2,8 @@
 
 #include "platform/midi/fluidsynth/fluidsynth_backend.h"
 #include "platform/midi/fluidsynth/fluidsynth_engine.h"
+#include "platform/midi/fluidsynth/fluidsynth_routes.h"
 #include "platform/midi/fluidsynth/soundfont_locator.h"
-#include "platform/midi/fluidsynth/synth_routes.h"
 
 namespace tonkelin {
 
@@ -31,10 +31,10 @@ std::unique_ptr<MidiBackend> openSynth(const MidiRoute& route) {
 
 std::unique_ptr<MidiDestination> makeFluidSynthDestination() {
     return makeMidiDestination({
-        .name = kSynthDestinationName,
+        .name = kFluidSynthDestinationName,
         // FluidSynth's audio drivers set up the libraries they use as they open.
         .prepare = {},
-        .look = [] { return embeddedSynthOffer(systemSoundFonts()); },
+        .look = [] { return fluidSynthOffer(systemSoundFonts()); },
         .open = openSynth,
         .passedOver = {},
     });

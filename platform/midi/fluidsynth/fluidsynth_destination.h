@@ -6,7 +6,7 @@
 
 namespace tonkelin {
 
-// The embedded synthesiser (embeddedSynthOffer) on the system's General MIDI SoundFonts.
+// The built-in synthesizer (fluidSynthOffer) on the system's General MIDI SoundFonts.
 std::unique_ptr<MidiDestination> makeFluidSynthDestination();
 
 }  // namespace tonkelin

@@ -11,7 +11,7 @@ namespace tonkelin {
 
 struct FluidSynthLibrary;
 
-// The embedded synthesiser: FluidSynth with one General MIDI SoundFont, playing short
+// The built-in synthesizer: FluidSynth with one General MIDI SoundFont, playing short
 // messages. It makes no sound by itself; an audio driver pulls its samples, or a test
 // renders them offline.
 class FluidSynthEngine {

@@ -4,8 +4,8 @@
 
 namespace tonkelin {
 
-// The FluidSynth functions the embedded synthesiser uses. The library and the many it pulls
-// in (audio servers, codecs, SDL) are loaded when the synthesiser is first wanted, on the
+// The FluidSynth functions the built-in synthesizer uses. The library and the many it pulls
+// in (audio servers, codecs, SDL) are loaded when the synthesizer is first wanted, on the
 // MIDI mapper's thread, not by the program's loader before the window can start: a program
 // that plays into a JACK port or an ALSA synth never loads them.
 struct FluidSynthLibrary {
@@ -40,7 +40,7 @@ struct FluidSynthLibrary {
 
 // FluidSynth, loaded on the first call from any thread, its diagnostics routed to the
 // program's log; null when the library is missing or lacks a function (then there is no
-// embedded synthesiser). Never unloaded.
+// built-in synthesizer). Never unloaded.
 const FluidSynthLibrary* fluidSynthLibrary();
 
 }  // namespace tonkelin

@@ -31,7 +31,7 @@ std::shared_ptr<JackLookClient> takeJackLookClient();
 
 // Closes the client left by the last look, if any, within about a second: a destination
 // other than a JACK port has been chosen, and a client of ours on the server would show in
-// a patchbay for nothing (and take the name the embedded synthesiser's audio uses).
+// a patchbay for nothing (and take the name the built-in synthesizer's audio uses).
 void closeJackLookClient();
 
 }  // namespace tonkelin

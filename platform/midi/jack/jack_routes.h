@@ -7,7 +7,7 @@
 
 namespace tonkelin {
 
-// The JACK server's name in the route plan and the log; the embedded synthesiser's JACK audio
+// The JACK server's name in the route plan and the log; the built-in synthesizer's JACK audio
 // needs it running.
 inline constexpr const char* kJackDestinationName = "jack";
 

@@ -7,13 +7,13 @@
 
 namespace tonkelin {
 
-// The embedded synthesiser's name in the route plan and the log.
-inline constexpr const char* kSynthDestinationName = "synth";
+// The built-in synthesizer's name in the route plan and the log.
+inline constexpr const char* kFluidSynthDestinationName = "fluidsynth";
 
-// The embedded synthesiser with each General MIDI SoundFont in turn, most preferred first (a
+// The built-in synthesizer with each General MIDI SoundFont in turn, most preferred first (a
 // file may look like a SoundFont and still not load), on the audio drivers PulseAudio, then
 // JACK when the JACK look found a server that answers, then ALSA. It counts as one output
 // whatever the number of SoundFonts, and as none without one.
-MidiOffer embeddedSynthOffer(const std::vector<std::string>& soundFonts);
+MidiOffer fluidSynthOffer(const std::vector<std::string>& soundFonts);
 
 }  // namespace tonkelin

@@ -1,11 +1,11 @@
-#include "platform/midi/fluidsynth/synth_routes.h"
+#include "platform/midi/fluidsynth/fluidsynth_routes.h"
 
 #include "platform/midi/jack/jack_routes.h"
 
 namespace tonkelin {
 
-MidiOffer embeddedSynthOffer(const std::vector<std::string>& soundFonts) {
-    // A JACK server that does not answer would hang the synthesiser's open on it.
+MidiOffer fluidSynthOffer(const std::vector<std::string>& soundFonts) {
+    // A JACK server that does not answer would hang the synthesizer's open on it.
     const std::vector<MidiVia> audioDrivers{
         {"pulseaudio", {}}, {"jack", kJackDestinationName}, {"alsa", {}}};
     MidiOffer offer;

@@ -1,4 +1,4 @@
-// The embedded synthesiser: SoundFont load time, audio buffer latency and resident memory
+// The built-in synthesizer: SoundFont load time, audio buffer latency and resident memory
 // while it plays. Memory is measured with audio through a JACK server of its own (dummy
 // driver), started here and stopped by its process id. The heap is shared by all benchmarks of a
 // run: for the synth's own share of memory, run one memory benchmark alone
@@ -85,7 +85,7 @@ void residentWhilePlaying(benchmark::State& state, const std::string& path) {
     double shared = 0;
     for (auto _ : state) {
         auto synth = FluidSynthBackend::open(path, {"jack"});
-        if (!synth) return state.SkipWithError("embedded synth does not open");
+        if (!synth) return state.SkipWithError("built-in synthesizer does not open");
         synth->sendShortMessage(0x000000C0u);
         for (int note : {60, 64, 67}) synth->sendShortMessage(packNoteOn(note));
         QThread::msleep(500);
