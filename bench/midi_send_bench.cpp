@@ -185,11 +185,11 @@ void BM_NoteOnToJackPeer(benchmark::State& state) {
 BENCHMARK(BM_NoteOnToJackPeer)->UseManualTime()->Iterations(500);
 
 // Start-up's share: looking at the system, and opening the mapper onto the JACK peer.
-void BM_ProbeSystemMidi(benchmark::State& state) {
+void BM_LookAtSystemMidi(benchmark::State& state) {
     if (!g_rig->ready) return state.SkipWithError(g_rig->error.c_str());
-    for (auto _ : state) benchmark::DoNotOptimize(probeSystemMidi());
+    for (auto _ : state) benchmark::DoNotOptimize(lookAtSystemMidi());
 }
-BENCHMARK(BM_ProbeSystemMidi)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_LookAtSystemMidi)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_OpenMapperOnJackPort(benchmark::State& state) {
     if (!g_rig->ready) return state.SkipWithError(g_rig->error.c_str());

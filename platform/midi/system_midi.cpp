@@ -29,7 +29,7 @@ MidiSystem lookAtMidiSystem(const MidiDestinations& destinations, MidiLookDepth 
     return system;
 }
 
-MidiSystem probeSystemMidi() {
+MidiSystem lookAtSystemMidi() {
     return lookAtMidiSystem(systemMidiDestinations());
 }
 

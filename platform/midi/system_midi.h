@@ -25,6 +25,6 @@ MidiSystem lookAtMidiSystem(const MidiDestinations& destinations,
                             MidiLookDepth depth = MidiLookDepth::Full);
 
 // What this system offers for MIDI output right now. Starts no server and changes nothing.
-MidiSystem probeSystemMidi();
+MidiSystem lookAtSystemMidi();
 
 }  // namespace tonkelin

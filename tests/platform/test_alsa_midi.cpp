@@ -10,7 +10,7 @@
 #include "midi/midi_output.h"
 #include "platform/midi/alsa/alsa_midi_backend.h"
 #include "platform/midi/alsa/alsa_routes.h"
-#include "platform/midi/alsa/alsa_seq_probe.h"
+#include "platform/midi/alsa/alsa_sequencer_look.h"
 
 using namespace tonkelin;
 
@@ -71,8 +71,8 @@ private slots:
         if (m_seq != nullptr) snd_seq_close(m_seq);
     }
 
-    void probeSeesTheSynthPortAsADestination() {
-        const AlsaSequencerLook look = probeAlsaSequencer();
+    void lookSeesTheSynthPortAsADestination() {
+        const AlsaSequencerLook look = lookAtAlsaSequencer();
         QCOMPARE(look.present, true);
         const auto ours =
             std::find_if(look.ports.begin(), look.ports.end(), [&](const AlsaPortInfo& p) {

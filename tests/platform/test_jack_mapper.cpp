@@ -110,7 +110,7 @@ private slots:
                 QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(tool)));
         }
         prepareJackLibrary();
-        const std::vector<MidiRoute> plan = planMidiRoutes(probeSystemMidi());
+        const std::vector<MidiRoute> plan = planMidiRoutes(lookAtSystemMidi());
         if (!plan.empty() && plan.front().destination == kAlsaDestinationName)
             QSKIP("this machine has an ALSA synth, which comes before any JACK port");
     }

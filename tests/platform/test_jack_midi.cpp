@@ -50,7 +50,7 @@ class TestJackMidi : public QObject {
 private:
     // The machine's own ALSA synth would come before any JACK port.
     bool alsaDestinationPresent() {
-        const std::vector<MidiRoute> plan = planMidiRoutes(probeSystemMidi());
+        const std::vector<MidiRoute> plan = planMidiRoutes(lookAtSystemMidi());
         return !plan.empty() && plan.front().destination == kAlsaDestinationName;
     }
 
@@ -237,14 +237,14 @@ private slots:
             backend->sendShortMessage(packNoteOff(60));
         }
         backend.reset();
-        QCOMPARE(probeSystemMidi().running(kJackDestinationName), false);
+        QCOMPARE(lookAtSystemMidi().running(kJackDestinationName), false);
     }
 
     void builtInSynthWhenNoMidiInput() {
         if (alsaDestinationPresent()) QSKIP("this machine has an ALSA synth, which comes first");
         const std::string soundFont = systemSoundFont();
         if (soundFont.empty()) QSKIP("no General MIDI SoundFont is installed");
-        const MidiSystem system = probeSystemMidi();
+        const MidiSystem system = lookAtSystemMidi();
         QCOMPARE(system.running(kJackDestinationName), true);
         QCOMPARE(usableOutputCount(system), 1u);
         TONKELIN_JACK_VERIFY(*m_server, [&] {
@@ -357,7 +357,7 @@ private slots:
         }
         qputenv("JACK_DEFAULT_SERVER", name.toUtf8());
 
-        const MidiSystem system = probeSystemMidi();
+        const MidiSystem system = lookAtSystemMidi();
         QCOMPARE(system.running(kJackDestinationName), serverRuns);
         if (serverRuns) return;
         QVERIFY(system.offer(kJackDestinationName) != nullptr);
@@ -418,7 +418,7 @@ private slots:
         qputenv("JACK_DEFAULT_SERVER",
                 "tonkelin-test-none-" + QByteArray::number(QCoreApplication::applicationPid()));
 
-        const bool probed = probeSystemMidi().running(kJackDestinationName);
+        const bool lookedRunning = lookAtSystemMidi().running(kJackDestinationName);
         const std::string soundFont = systemSoundFont();
         const bool synthOnJack =
             !soundFont.empty() && FluidSynthBackend::open(soundFont, {"jack"}) != nullptr;
@@ -426,7 +426,7 @@ private slots:
         const bool serverAppeared = JackGraph().isOpen();
         qputenv("HOME", realHome);
 
-        QCOMPARE(probed, false);
+        QCOMPARE(lookedRunning, false);
         QCOMPARE(synthOnJack, false);
         QCOMPARE(portOnJack, false);
         QCOMPARE(serverAppeared, false);

@@ -40,7 +40,7 @@ private slots:
         if (!FluidSynthEngine::libraryLoads()) QSKIP("the FluidSynth library does not load");
         // The built-in synthesizer is to be the destination, on PulseAudio: no JACK server.
         qputenv("JACK_DEFAULT_SERVER", "tonkelin-test-absent");
-        const std::vector<MidiRoute> plan = planMidiRoutes(probeSystemMidi());
+        const std::vector<MidiRoute> plan = planMidiRoutes(lookAtSystemMidi());
         if (plan.empty() || plan.front().destination != kFluidSynthDestinationName)
             QSKIP("this machine has a MIDI destination that comes before the synthesizer");
     }

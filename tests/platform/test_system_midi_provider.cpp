@@ -130,22 +130,22 @@ private slots:
     // The destination has gone and the mapper asks again: the system is looked at afresh,
     // and the plan of what is there now is followed.
     void aLaterOpenLooksAgain() {
-        int probes = 0;
+        int looks = 0;
         QStringList attempts;
         QStringList received;
         SystemMidiProvider provider(test::scriptedSystem(
             "jack",
-            [&] { return offerOf({QStringLiteral("synth-%1:input").arg(++probes).toStdString()}); },
+            [&] { return offerOf({QStringLiteral("synth-%1:input").arg(++looks).toStdString()}); },
             [&](const MidiRoute& route) -> std::unique_ptr<MidiBackend> {
                 attempts << QString::fromStdString(route.target);
                 return std::make_unique<FakeBackend>(route.target, received);
             }));
         QCOMPARE(provider.deviceCount(), 1u);
-        QCOMPARE(probes, 1);
+        QCOMPARE(looks, 1);
         QVERIFY(provider.openMapper());
-        QCOMPARE(probes, 2);
+        QCOMPARE(looks, 2);
         QVERIFY(provider.openMapper());
-        QCOMPARE(probes, 3);
+        QCOMPARE(looks, 3);
         QCOMPARE(attempts, (QStringList{"synth-2:input", "synth-3:input"}));
     }
 

@@ -47,9 +47,9 @@ private:
 
 // The program's tick source: reads the test's clock, and lets a test look at the program at
 // the moment of each read (a take line is stamped at that moment).
-class ClockProbe final : public TickSource {
+class WatchedClock final : public TickSource {
 public:
-    explicit ClockProbe(TestClock& clock) : m_clock(clock) {}
+    explicit WatchedClock(TestClock& clock) : m_clock(clock) {}
     std::uint32_t GetTickCount() override {
         if (onRead) onRead();
         return m_clock.GetTickCount();
@@ -101,7 +101,7 @@ struct TestApp {
     void doubleClickAt(QWidget* widget, QPoint at, Qt::MouseButton button = Qt::LeftButton);
 
     TestClock clock{1000};
-    ClockProbe ticks{clock};  // what the program reads
+    WatchedClock ticks{clock};  // what the program reads
     MidiCapture capture{&clock};
     FakeWindowPlacement placement;
     ScriptedYield yield{clock};

@@ -3,7 +3,7 @@
 #include "platform/midi/alsa/alsa_environment.h"
 #include "platform/midi/alsa/alsa_midi_backend.h"
 #include "platform/midi/alsa/alsa_routes.h"
-#include "platform/midi/alsa/alsa_seq_probe.h"
+#include "platform/midi/alsa/alsa_sequencer_look.h"
 
 namespace tonkelin {
 
@@ -11,7 +11,7 @@ std::unique_ptr<MidiDestination> makeAlsaDestination() {
     return makeMidiDestination({
         .name = kAlsaDestinationName,
         .prepare = prepareAlsaLibrary,
-        .look = [] { return alsaOffer(probeAlsaSequencer()); },
+        .look = [] { return alsaOffer(lookAtAlsaSequencer()); },
         .open = [](const MidiRoute& route) -> std::unique_ptr<MidiBackend> {
             return AlsaMidiBackend::open(route.target);
         },

@@ -10,7 +10,7 @@ namespace tonkelin {
 // The ALSA sequencer's name in the route plan and the log.
 inline constexpr const char* kAlsaDestinationName = "alsa";
 
-// Port capability and type bits as the ALSA sequencer reports them; the ALSA probe checks
+// Port capability and type bits as the ALSA sequencer reports them; the ALSA look checks
 // that they equal the library's own constants.
 inline constexpr unsigned kAlsaCapWrite = 1u << 1;
 inline constexpr unsigned kAlsaCapSubsWrite = 1u << 6;

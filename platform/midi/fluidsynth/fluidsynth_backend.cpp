@@ -73,7 +73,7 @@ std::unique_ptr<FluidSynthBackend> FluidSynthBackend::open(
     // A look at the socket, on this thread: the window never waits for it.
     const PulseServer pulseServer =
         std::find(audioDrivers.begin(), audioDrivers.end(), "pulseaudio") != audioDrivers.end()
-            ? probePulseServer()
+            ? lookAtPulseServer()
             : PulseServer::Unknown;
     std::unique_ptr<FluidSynthBackend> backend(
         new FluidSynthBackend(std::make_shared<Synth>(std::move(engine))));

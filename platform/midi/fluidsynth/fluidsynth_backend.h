@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/midi/fluidsynth/fluidsynth_engine.h"
-#include "platform/midi/fluidsynth/pulse_server_probe.h"
+#include "platform/midi/fluidsynth/pulse_server_look.h"
 #include "platform/midi/midi_backend.h"
 
 typedef struct _fluid_audio_driver_t fluid_audio_driver_t;

@@ -1,8 +1,8 @@
 #include "platform/midi/jack/jack_destination.h"
 
 #include "platform/midi/jack/jack_environment.h"
+#include "platform/midi/jack/jack_look.h"
 #include "platform/midi/jack/jack_midi_backend.h"
-#include "platform/midi/jack/jack_probe.h"
 #include "platform/midi/jack/jack_routes.h"
 
 namespace tonkelin {
@@ -14,7 +14,7 @@ std::unique_ptr<MidiDestination> makeJackDestination() {
         .look =
             [] {
                 JackServerLook found;
-                probeJack(found);
+                lookAtJack(found);
                 return jackOffer(found);
             },
         .open = [](const MidiRoute& route) -> std::unique_ptr<MidiBackend> {

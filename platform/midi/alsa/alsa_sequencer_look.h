@@ -6,6 +6,6 @@ namespace tonkelin {
 
 // Whether the ALSA sequencer is there, and every port of its clients. The ALSA library's own
 // messages go to the developers' log (prepareAlsaLibrary).
-AlsaSequencerLook probeAlsaSequencer();
+AlsaSequencerLook lookAtAlsaSequencer();
 
 }  // namespace tonkelin

@@ -1,4 +1,4 @@
-#include "platform/midi/alsa/alsa_seq_probe.h"
+#include "platform/midi/alsa/alsa_sequencer_look.h"
 
 #include <alsa/asoundlib.h>
 
@@ -43,7 +43,7 @@ struct PortInfoFree {
 
 }  // namespace
 
-AlsaSequencerLook probeAlsaSequencer() {
+AlsaSequencerLook lookAtAlsaSequencer() {
     AlsaSequencerLook look;
     // Without the kernel's sequencer device there is nothing to ask, and reading ALSA's
     // configuration to find that out costs more than the rest of the look.

@@ -20,9 +20,9 @@ PulseServer pulseServerOfProgram(const std::string& name);
 
 // Connects to `socketPath` (a local connect is answered by the kernel at once), asks for the
 // process at the other end and reads its name. Unknown when any of that fails.
-PulseServer probePulseServer(const std::string& socketPath);
+PulseServer lookAtPulseServer(const std::string& socketPath);
 
 // The same for the socket this process's environment points the PulseAudio API at.
-PulseServer probePulseServer();
+PulseServer lookAtPulseServer();
 
 }  // namespace tonkelin

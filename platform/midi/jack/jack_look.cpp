@@ -1,4 +1,4 @@
-#include "platform/midi/jack/jack_probe.h"
+#include "platform/midi/jack/jack_look.h"
 
 #include <jack/jack.h>
 
@@ -105,7 +105,7 @@ void closeJackLookClient() {
     if (std::shared_ptr<JackLookClient> look = takeJackLookClient()) closeWithin(std::move(look));
 }
 
-void probeJack(JackServerLook& found) {
+void lookAtJack(JackServerLook& found) {
     if (!jackServerNameUsable()) return;
     prepareJackLibrary();
     // A call that hangs is never joined by another: looks come about once a second while the

@@ -1,4 +1,4 @@
-#include "platform/midi/fluidsynth/pulse_server_probe.h"
+#include "platform/midi/fluidsynth/pulse_server_look.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -29,7 +29,7 @@ PulseServer pulseServerOfProgram(const std::string& name) {
     return PulseServer::Unknown;
 }
 
-PulseServer probePulseServer(const std::string& socketPath) {
+PulseServer lookAtPulseServer(const std::string& socketPath) {
     sockaddr_un address{};
     if (socketPath.empty() || socketPath.size() >= sizeof(address.sun_path)) {
         return PulseServer::Unknown;
@@ -51,8 +51,8 @@ PulseServer probePulseServer(const std::string& socketPath) {
     return pulseServerOfProgram(name);
 }
 
-PulseServer probePulseServer() {
-    return probePulseServer(
+PulseServer lookAtPulseServer() {
+    return lookAtPulseServer(
         pulseSocketPath(std::getenv("PULSE_SERVER"), std::getenv("XDG_RUNTIME_DIR")));
 }
 

@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "platform/midi/fluidsynth/fluidsynth_backend.h"
-#include "platform/midi/fluidsynth/pulse_server_probe.h"
+#include "platform/midi/fluidsynth/pulse_server_look.h"
 
 using namespace tonkelin;
 
@@ -61,7 +61,7 @@ private:
 
 }  // namespace
 
-class TestPulseServerProbe : public QObject {
+class TestPulseServerLook : public QObject {
     Q_OBJECT
 
 private slots:
@@ -96,8 +96,8 @@ private slots:
                  path);
     }
 
-    // The real probe, against listening processes of these names.
-    void probe_data() {
+    // The real look, against listening processes of these names.
+    void look_data() {
         QTest::addColumn<QString>("program");
         QTest::addColumn<PulseServer>("server");
         QTest::newRow("pipewire-pulse") << "pipewire-pulse" << PulseServer::PipeWire;
@@ -106,20 +106,20 @@ private slots:
         QTest::newRow("PulseAudio") << "pulseaudio" << PulseServer::PulseAudio;
         QTest::newRow("something else") << "jackd" << PulseServer::Unknown;
     }
-    void probe() {
+    void look() {
         QFETCH(QString, program);
         QFETCH(PulseServer, server);
         QTemporaryDir dir;
         const std::string path = dir.path().toStdString() + "/native";
         FakeServer fake(program.toLatin1().constData(), path);
         QVERIFY(fake.listening());
-        QCOMPARE(probePulseServer(path), server);
+        QCOMPARE(lookAtPulseServer(path), server);
     }
 
-    void probeWithoutServer() {
+    void lookWithoutServer() {
         QTemporaryDir dir;
-        QCOMPARE(probePulseServer(dir.path().toStdString() + "/native"), PulseServer::Unknown);
-        QCOMPARE(probePulseServer(std::string()), PulseServer::Unknown);
+        QCOMPARE(lookAtPulseServer(dir.path().toStdString() + "/native"), PulseServer::Unknown);
+        QCOMPARE(lookAtPulseServer(std::string()), PulseServer::Unknown);
     }
 
     void buffering_data() {
@@ -149,5 +149,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPulseServerProbe)
-#include "test_pulse_server_probe.moc"
+QTEST_GUILESS_MAIN(TestPulseServerLook)
+#include "test_pulse_server_look.moc"

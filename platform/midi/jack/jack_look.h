@@ -13,7 +13,7 @@ namespace tonkelin {
 // Fills in whether a JACK server runs and its MIDI input ports. Never starts a server. A
 // server that does not answer within about a second counts as none, and so it does on every
 // later look while the call to it still hangs.
-void probeJack(JackServerLook& look);
+void lookAtJack(JackServerLook& look);
 
 // The client of a look that found a MIDI input to send to: it is left open for the open of
 // the port that follows, which saves that open a client of its own (a good part of the time
