@@ -191,12 +191,12 @@ void BM_LookAtSystemMidi(benchmark::State& state) {
 }
 BENCHMARK(BM_LookAtSystemMidi)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-void BM_OpenMapperOnJackPort(benchmark::State& state) {
+void BM_OpenBackendOnJackPort(benchmark::State& state) {
     if (!g_rig->ready) return state.SkipWithError(g_rig->error.c_str());
     SystemMidiProvider provider;
-    for (auto _ : state) benchmark::DoNotOptimize(provider.openMapper());
+    for (auto _ : state) benchmark::DoNotOptimize(provider.openBackend());
 }
-BENCHMARK(BM_OpenMapperOnJackPort)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_OpenBackendOnJackPort)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 

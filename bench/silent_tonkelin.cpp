@@ -13,7 +13,7 @@ namespace {
 class NoMidi final : public MidiBackendProvider {
 public:
     unsigned deviceCount() override { return 0; }
-    std::unique_ptr<MidiBackend> openMapper() override { return nullptr; }
+    std::unique_ptr<MidiBackend> openBackend() override { return nullptr; }
 };
 
 }  // namespace

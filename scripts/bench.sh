@@ -94,10 +94,10 @@ if "BM_NoteOnToJackPeer" in m:
     r = m["BM_NoteOnToJackPeer"]
     row(f"`NoteOn` to a JACK peer receiving it (one period is {r.get('jack_period_ms', 0):.1f} ms)",
         f"median {ns(r, 'median_ns') / 1e6:.1f} ms, p99 {ns(r, 'p99_ns') / 1e6:.1f} ms")
-if "BM_LookAtSystemMidi" in m and "BM_OpenMapperOnJackPort" in m:
+if "BM_LookAtSystemMidi" in m and "BM_OpenBackendOnJackPort" in m:
     row("looking for MIDI destinations at start-up / opening a JACK port",
         f"{m['BM_LookAtSystemMidi']['real_time']:.0f} ms / "
-        f"{m['BM_OpenMapperOnJackPort']['real_time']:.0f} ms")
+        f"{m['BM_OpenBackendOnJackPort']['real_time']:.0f} ms")
 e = gb("fluidsynth_bench")
 if "BM_SoundFontLoad_TimGM6mb" in e:
     row("loading TimGM6mb into the built-in synthesizer",

@@ -130,7 +130,7 @@ void MapperThread::close() {
 
 void MapperThread::run(std::shared_ptr<Queue> queue, MidiBackendProvider& provider) {
     queue->waitToBegin(kBeginLimit);
-    std::unique_ptr<MidiBackend> backend = provider.openMapper();
+    std::unique_ptr<MidiBackend> backend = provider.openBackend();
     if (backend) {
         qCDebug(lcTonkelin) << "MIDI mapper sends to" << backend->describe().c_str();
     } else {
@@ -147,7 +147,7 @@ void MapperThread::run(std::shared_ptr<Queue> queue, MidiBackendProvider& provid
             port.lost() ? nextLook : std::chrono::steady_clock::now() + kWatchInterval;
         closing = queue->take(batch, wakeUp);
         if (!closing && port.lost() && std::chrono::steady_clock::now() >= nextLook) {
-            port.takeOver(provider.openMapper());
+            port.takeOver(provider.openBackend());
             nextLook = std::chrono::steady_clock::now() + kLookInterval;
         }
         for (std::uint32_t packed : batch) port.send(packed);

@@ -39,7 +39,7 @@ public:
     // The destination the mapper sends to, or nullptr when there is none (silence). Called
     // on the mapper's own thread, which then sends to it; each call after the first looks at
     // the system afresh.
-    virtual std::unique_ptr<MidiBackend> openMapper() = 0;
+    virtual std::unique_ptr<MidiBackend> openBackend() = 0;
 };
 
 // Bytes of a packed short message: 3 for note on/off and other channel messages with two

@@ -16,8 +16,8 @@ public:
     std::unique_ptr<MidiBackend> open(const MidiRoute& route) override {
         return m_parts.open(route);
     }
-    void passedOver() override {
-        if (m_parts.passedOver) m_parts.passedOver();
+    void closeLookClient() override {
+        if (m_parts.closeLookClient) m_parts.closeLookClient();
     }
     bool asksServer() const override { return m_parts.asksServer; }
 

@@ -77,19 +77,19 @@ public:
 
     // The mapper is about to open another destination's route: what the look kept for an open
     // of this one's (JACK's look client) is let go.
-    virtual void passedOver() {}
+    virtual void closeLookClient() {}
 };
 
 using MidiDestinations = std::vector<std::unique_ptr<MidiDestination>>;
 
 // The parts of a destination, as a folder puts its own together: name(), look() and open(),
-// and prepare() and passedOver() where it has them (empty: nothing to do).
+// and prepare() and closeLookClient() where it has them (empty: nothing to do).
 struct MidiDestinationParts {
     std::string name;
     std::function<void()> prepare;
     std::function<MidiOffer()> look;
     std::function<std::unique_ptr<MidiBackend>(const MidiRoute&)> open;
-    std::function<void()> passedOver;
+    std::function<void()> closeLookClient;
     bool asksServer = false;
 };
 std::unique_ptr<MidiDestination> makeMidiDestination(MidiDestinationParts parts);

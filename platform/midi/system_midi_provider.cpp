@@ -8,7 +8,7 @@ namespace tonkelin {
 namespace {
 
 // The libraries are set up on the constructing thread, before the look at the system begins.
-const MidiDestinations& prepared(const MidiDestinations& destinations) {
+const MidiDestinations& prepareEach(const MidiDestinations& destinations) {
     for (const std::unique_ptr<MidiDestination>& destination : destinations) destination->prepare();
     return destinations;
 }
@@ -20,7 +20,7 @@ SystemMidiProvider::SystemMidiProvider() : SystemMidiProvider(systemMidiDestinat
 SystemMidiProvider::SystemMidiProvider(MidiDestinations destinations)
     : m_destinations(std::move(destinations)),
       m_quickLook(std::async(std::launch::async, lookAtMidiSystem,
-                             std::cref(prepared(m_destinations)), MidiLookDepth::Quick)) {}
+                             std::cref(prepareEach(m_destinations)), MidiLookDepth::Quick)) {}
 
 SystemMidiProvider::~SystemMidiProvider() = default;
 
@@ -33,14 +33,14 @@ unsigned SystemMidiProvider::deviceCount() {
     return *m_count;
 }
 
-std::unique_ptr<MidiBackend> SystemMidiProvider::openMapper() {
+std::unique_ptr<MidiBackend> SystemMidiProvider::openBackend() {
     for (const MidiRoute& route : planMidiRoutes(lookAtMidiSystem(m_destinations))) {
         MidiDestination* chosen = nullptr;
         for (const std::unique_ptr<MidiDestination>& destination : m_destinations) {
             if (destination->name() == route.destination) {
                 chosen = destination.get();
             } else {
-                destination->passedOver();
+                destination->closeLookClient();
             }
         }
         if (chosen != nullptr) {

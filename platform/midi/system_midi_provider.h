@@ -33,7 +33,7 @@ public:
     // whole system looked at, and waited for, so that a JACK server alone counts too. A look
     // gives up on what does not answer within about a second.
     unsigned deviceCount() override;
-    std::unique_ptr<MidiBackend> openMapper() override;
+    std::unique_ptr<MidiBackend> openBackend() override;
 
 private:
     const MidiDestinations m_destinations;

@@ -39,7 +39,7 @@ MMRESULT Winmm::midiOutOpen(HMIDIOUT* handle, std::uint32_t deviceId, std::uintp
                             std::uintptr_t /*instance*/, std::uint32_t /*flags*/) {
     if (handle == nullptr) return MMSYSERR_INVALHANDLE;
     if (deviceId != MIDI_MAPPER) return MMSYSERR_BADDEVICEID;
-    if (m_open != 0) return MMSYSERR_ALLOCATED;
+    if (m_handle != 0) return MMSYSERR_ALLOCATED;
     if (m_provider.deviceCount() == 0) {
         qCDebug(lcTonkelin) << "MIDI mapper: no output, running silent";
         return MIDIERR_NODEVICE;
@@ -51,29 +51,29 @@ MMRESULT Winmm::midiOutOpen(HMIDIOUT* handle, std::uint32_t deviceId, std::uintp
         std::lock_guard lock(openOutputsMutex());
         openOutputs().push_back(this);
     }
-    m_open = m_nextHandle++;
-    *handle = m_open;
+    m_handle = m_nextHandle++;
+    *handle = m_handle;
     return MMSYSERR_NOERROR;
 }
 
 MMRESULT Winmm::midiOutShortMsg(HMIDIOUT handle, std::uint32_t message) {
-    if (handle == 0 || handle != m_open) return MMSYSERR_INVALHANDLE;
+    if (handle == 0 || handle != m_handle) return MMSYSERR_INVALHANDLE;
     return m_thread->post(message) ? MMSYSERR_NOERROR : MIDIERR_NOTREADY;
 }
 
 MMRESULT Winmm::midiOutClose(HMIDIOUT handle) {
-    if (handle == 0 || handle != m_open) return MMSYSERR_INVALHANDLE;
+    if (handle == 0 || handle != m_handle) return MMSYSERR_INVALHANDLE;
     close();
     return MMSYSERR_NOERROR;
 }
 
 bool Winmm::flush(std::chrono::milliseconds limit) {
-    return m_open == 0 || m_thread->flush(limit);
+    return m_handle == 0 || m_thread->flush(limit);
 }
 
 void Winmm::close() {
-    if (m_open == 0) return;
-    m_open = 0;
+    if (m_handle == 0) return;
+    m_handle = 0;
     {
         std::lock_guard lock(openOutputsMutex());
         auto& outputs = openOutputs();

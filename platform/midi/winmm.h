@@ -56,7 +56,7 @@ private:
     void close();
 
     MidiBackendProvider& m_provider;
-    HMIDIOUT m_open = 0;  // the handle while the output is open, else 0
+    HMIDIOUT m_handle = 0;  // the handle while the output is open, else 0
     HMIDIOUT m_nextHandle = 0x1000;
     std::unique_ptr<MapperThread> m_thread;  // while the output is open
 };

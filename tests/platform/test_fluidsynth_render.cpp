@@ -268,7 +268,7 @@ private slots:
                 return std::make_unique<OfflineSynth>(std::move(engine));
             }));
         QCOMPARE(provider.deviceCount(), 1u);
-        std::unique_ptr<MidiBackend> backend = provider.openMapper();
+        std::unique_ptr<MidiBackend> backend = provider.openBackend();
         QStringList expectedTried{broken};
         if (goodOneAfter) expectedTried << QString::fromStdString(m_soundFont);
         QCOMPARE(tried, expectedTried);

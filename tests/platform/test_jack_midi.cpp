@@ -95,7 +95,7 @@ private slots:
         if (alsaDestinationPresent()) QSKIP("this machine has an ALSA synth, which comes first");
         TONKELIN_JACK_VERIFY(*m_server, [&] {
             SystemMidiProvider provider;
-            std::unique_ptr<MidiBackend> backend = provider.openMapper();
+            std::unique_ptr<MidiBackend> backend = provider.openBackend();
             if (!backend) return QStringLiteral("no destination opens");
             const QString described = QString::fromStdString(backend->describe());
             if (described != QStringLiteral("JACK MIDI port midi-monitor:input")) {
@@ -201,7 +201,7 @@ private slots:
             kJackDestinationName, [&] { return jackOffer(stale); },
             [jack](const MidiRoute& route) { return jack->open(route); }));
         QCOMPARE(provider.deviceCount(), 1u);
-        QVERIFY(!provider.openMapper());
+        QVERIFY(!provider.openBackend());
     }
 
     void serverGoingAwayNeverBlocksSendingOrClosing_data() {
@@ -249,7 +249,7 @@ private slots:
         QCOMPARE(usableOutputCount(system), 1u);
         TONKELIN_JACK_VERIFY(*m_server, [&] {
             SystemMidiProvider provider;
-            std::unique_ptr<MidiBackend> backend = provider.openMapper();
+            std::unique_ptr<MidiBackend> backend = provider.openBackend();
             if (!backend) return QStringLiteral("no destination opens");
             const QString described = QString::fromStdString(backend->describe());
             if (described.startsWith(QString::fromStdString("FluidSynth (" + soundFont + ") via ")))

@@ -24,7 +24,7 @@ namespace {
 class SlowDestination final : public MidiBackendProvider {
 public:
     unsigned deviceCount() override { return 1; }
-    std::unique_ptr<MidiBackend> openMapper() override {
+    std::unique_ptr<MidiBackend> openBackend() override {
         std::unique_lock lock(m_mutex);
         m_opening = true;
         if (!m_mayOpen.wait_for(lock, std::chrono::seconds(30), [&] { return m_open; }))

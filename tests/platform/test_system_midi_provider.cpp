@@ -142,9 +142,9 @@ private slots:
             }));
         QCOMPARE(provider.deviceCount(), 1u);
         QCOMPARE(looks, 1);
-        QVERIFY(provider.openMapper());
+        QVERIFY(provider.openBackend());
         QCOMPARE(looks, 2);
-        QVERIFY(provider.openMapper());
+        QVERIFY(provider.openBackend());
         QCOMPARE(looks, 3);
         QCOMPARE(attempts, (QStringList{"synth-2:input", "synth-3:input"}));
     }
@@ -189,7 +189,7 @@ private slots:
         QCOMPARE(provider.deviceCount(), count);
         QCOMPARE(provider.deviceCount(), count);
         QCOMPARE(serverLooks.load(), serverLooksForTheCount);
-        std::unique_ptr<MidiBackend> backend = provider.openMapper();
+        std::unique_ptr<MidiBackend> backend = provider.openBackend();
         QVERIFY(backend);
         QCOMPARE(backend->describe(), "monitor:in");
         QCOMPARE(serverLooks.load(), serverLooksForTheCount + 1);
@@ -249,7 +249,7 @@ private slots:
     // Before the mapper tries a route, every other destination is told that it is passed
     // over (JACK lets its look's client go), whether the route then opens or not; the
     // destination tried is not.
-    void othersArePassedOverBeforeARouteIsTried() {
+    void othersCloseTheirLookClientsBeforeARouteIsTried() {
         QStringList events;
         const Offers offers{{"alsa", offerOf({"128:0"})},
                             {"jack", offerOf({"midi-monitor:input"})},
@@ -263,13 +263,13 @@ private slots:
                     if (route.destination != "fluidsynth") return nullptr;
                     return std::make_unique<FakeBackend>(route.target, events);
                 });
-            destination->onPassedOver = [&, name = name] {
+            destination->onCloseLookClient = [&, name = name] {
                 events << QString::fromStdString("passed over " + name);
             };
             destinations.push_back(std::move(destination));
         }
         SystemMidiProvider provider(std::move(destinations));
-        QVERIFY(provider.openMapper());
+        QVERIFY(provider.openBackend());
         QCOMPARE(events, (QStringList{"passed over jack", "passed over fluidsynth", "open 128:0",
                                       "passed over alsa", "passed over fluidsynth",
                                       "open midi-monitor:input", "passed over alsa",

@@ -13,7 +13,7 @@ private:
     MidiCapture& m_owner;
 };
 
-std::unique_ptr<MidiBackend> MidiCapture::openMapper() {
+std::unique_ptr<MidiBackend> MidiCapture::openBackend() {
     if (!present) return nullptr;
     return std::make_unique<CaptureBackend>(*this);
 }

@@ -28,7 +28,7 @@ public:
     explicit MidiCapture(TickSource* clock = nullptr) : m_clock(clock) {}
 
     unsigned deviceCount() override { return present ? 1u : 0u; }
-    std::unique_ptr<MidiBackend> openMapper() override;
+    std::unique_ptr<MidiBackend> openBackend() override;
 
     // What arrived since the last clear, in order.
     std::vector<Message> messages() const;

@@ -26,13 +26,13 @@ public:
     }
     MidiOffer look() override { return m_look(); }
     std::unique_ptr<MidiBackend> open(const MidiRoute& route) override { return m_open(route); }
-    void passedOver() override {
-        if (onPassedOver) onPassedOver();
+    void closeLookClient() override {
+        if (onCloseLookClient) onCloseLookClient();
     }
     bool asksServer() const override { return server; }
 
     std::function<void()> onPrepare;
-    std::function<void()> onPassedOver;
+    std::function<void()> onCloseLookClient;
     // Its look asks a server, and is left out of the quick look.
     bool server = false;
 

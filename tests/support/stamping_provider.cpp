@@ -25,9 +25,9 @@ unsigned StampingProvider::deviceCount() {
     return m_inner ? m_inner->deviceCount() : 1u;
 }
 
-std::unique_ptr<MidiBackend> StampingProvider::openMapper() {
+std::unique_ptr<MidiBackend> StampingProvider::openBackend() {
     if (!m_inner) return std::make_unique<Backend>(*this, nullptr);
-    std::unique_ptr<MidiBackend> inner = m_inner->openMapper();
+    std::unique_ptr<MidiBackend> inner = m_inner->openBackend();
     if (!inner) return nullptr;
     return std::make_unique<Backend>(*this, std::move(inner));
 }

@@ -23,7 +23,7 @@ public:
     explicit StampingProvider(MidiBackendProvider* inner = nullptr) : m_inner(inner) {}
 
     unsigned deviceCount() override;
-    std::unique_ptr<MidiBackend> openMapper() override;
+    std::unique_ptr<MidiBackend> openBackend() override;
 
     // Messages that have arrived so far.
     std::uint64_t count() const { return m_count.load(std::memory_order_acquire); }

@@ -15,7 +15,7 @@ std::unique_ptr<MidiDestination> makeAlsaDestination() {
         .open = [](const MidiRoute& route) -> std::unique_ptr<MidiBackend> {
             return AlsaMidiBackend::open(route.target);
         },
-        .passedOver = {},
+        .closeLookClient = {},
     });
 }
 

@@ -36,7 +36,7 @@ std::unique_ptr<MidiDestination> makeFluidSynthDestination() {
         .prepare = {},
         .look = [] { return fluidSynthOffer(systemSoundFonts()); },
         .open = openSynth,
-        .passedOver = {},
+        .closeLookClient = {},
     });
 }
 

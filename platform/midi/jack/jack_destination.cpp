@@ -21,7 +21,7 @@ std::unique_ptr<MidiDestination> makeJackDestination() {
             return JackMidiBackend::open(route.target);
         },
         // The look's client carries the port to a JACK destination, or nothing at all.
-        .passedOver = closeJackLookClient,
+        .closeLookClient = closeJackLookClient,
         .asksServer = true,
     });
 }
