@@ -5,6 +5,7 @@
 
 #include "platform/log.h"
 #include "platform/midi/fluidsynth/fluidsynth_library.h"
+#include "platform/midi/fluidsynth/in_memory_soundfont.h"
 #include "platform/midi/short_message.h"
 
 namespace tonkelin {
@@ -48,28 +49,48 @@ std::unique_ptr<FluidSynthEngine> FluidSynthEngine::create(const std::string& so
     const FluidSynthLibrary& fluid = *fluidSynthLibrary();
     std::unique_ptr<FluidSynthEngine> engine(new FluidSynthEngine(fluid));
     engine->m_soundFont = soundFont;
+    engine->m_bytes = InMemorySoundFont::read(soundFont);
+    if (!engine->m_bytes) {
+        qCDebug(lcTonkelin) << "Cannot read" << soundFont.c_str();
+        return nullptr;
+    }
     engine->m_settings = fluid.new_settings();
     if (engine->m_settings == nullptr) return nullptr;
     fluid.settings_setnum(engine->m_settings, "synth.sample-rate", sampleRate);
-    // Every sample is read now, and the file is closed again: read later, when a program is
-    // first chosen, they would come from whatever the path holds by then (a removed file, a
-    // package upgrade's new one, a file cut short), and FluidSynth crashes on samples it
-    // cannot read. An open handle would not help against a file truncated in place.
-    fluid.settings_setint(engine->m_settings, "synth.dynamic-sample-loading", 0);
-    // FluidSynth reads them in OpenMP tasks, a thread per core by default; on a busy machine
-    // waiting for that team takes several times as long as one thread reading a General MIDI
-    // SoundFont alone. The setting holds for this thread only.
-    if (fluid.omp_set_num_threads != nullptr) fluid.omp_set_num_threads(1);
+    // An instrument's samples are loaded (and an SF3's decoded) when it is first chosen, on
+    // the thread that chooses it, from the copy in memory: never from the file again, whose
+    // path may hold something else by then (FluidSynth crashes on samples it cannot read).
+    fluid.settings_setint(engine->m_settings, "synth.dynamic-sample-loading", 1);
     engine->m_synth = fluid.new_synth(engine->m_settings);
     if (engine->m_synth == nullptr) return nullptr;
-    if (fluid.synth_sfload(engine->m_synth, soundFont.c_str(), 1) == FLUID_FAILED) {
+    // Tried before FluidSynth's own file loader, which cannot open the copy's name.
+    fluid_sfloader_t* loader = InMemorySoundFont::loader(fluid, engine->m_settings);
+    if (loader == nullptr) return nullptr;
+    fluid.synth_add_sfloader(engine->m_synth, loader);
+    engine->m_soundFontId = fluid.synth_sfload(engine->m_synth, engine->m_bytes->name().c_str(), 0);
+    if (engine->m_soundFontId == FLUID_FAILED) {
         qCDebug(lcTonkelin) << "FluidSynth cannot load" << soundFont.c_str();
         return nullptr;
     }
+    // The piano on every channel but the percussion channel, whose kit (as any other
+    // instrument) is loaded when a program change chooses it: a large SoundFont's kit takes
+    // as long to decode as its piano.
+    for (int channel = 0; channel < kChannels; ++channel) {
+        if (channel == kPercussionChannel) continue;
+        fluid.synth_program_select(engine->m_synth, channel, engine->m_soundFontId, 0, 0);
+    }
+    engine->keepSamplesOf(0);
     return engine;
 }
 
+FluidSynthEngine::FluidSynthEngine(const FluidSynthLibrary& fluid) : m_fluid(fluid) {}
+
+std::size_t FluidSynthEngine::soundFontBytes() const {
+    return m_bytes->size();
+}
+
 FluidSynthEngine::~FluidSynthEngine() {
+    // The synthesizer first: its SoundFont reads from the copy in memory.
     if (m_synth != nullptr) m_fluid.delete_synth(m_synth);
     if (m_settings != nullptr) m_fluid.delete_settings(m_settings);
 }
@@ -101,6 +122,7 @@ void FluidSynthEngine::handleShortMessage(std::uint32_t packed) {
             break;
         case 0xC0:
             m_fluid.synth_program_change(m_synth, channel, first);
+            keepSamplesOf(channel);
             break;
         case 0xD0:
             m_fluid.synth_channel_pressure(m_synth, channel, first);
@@ -111,6 +133,17 @@ void FluidSynthEngine::handleShortMessage(std::uint32_t packed) {
         default:
             break;
     }
+}
+
+void FluidSynthEngine::keepSamplesOf(int channel) {
+    int soundFontId = 0, bank = 0, program = 0;
+    if (m_fluid.synth_get_program(m_synth, channel, &soundFontId, &bank, &program) != FLUID_OK) {
+        return;
+    }
+    // Pinned, an instrument's samples stay loaded when another is chosen: FluidSynth would
+    // otherwise free them once their last note ends, on whichever thread calls it next (the
+    // audio's, too), and load them again when the instrument comes back.
+    m_fluid.synth_pin_preset(m_synth, soundFontId, bank, program);
 }
 
 void FluidSynthEngine::render(float* left, float* right, int frames) {

@@ -43,6 +43,13 @@ const FluidSynthLibrary* load() {
     ok &= resolve(library, "new_fluid_synth", f.new_synth);
     ok &= resolve(library, "delete_fluid_synth", f.delete_synth);
     ok &= resolve(library, "fluid_synth_sfload", f.synth_sfload);
+    ok &= resolve(library, "new_fluid_defsfloader", f.new_defsfloader);
+    ok &= resolve(library, "delete_fluid_sfloader", f.delete_sfloader);
+    ok &= resolve(library, "fluid_sfloader_set_callbacks", f.sfloader_set_callbacks);
+    ok &= resolve(library, "fluid_synth_add_sfloader", f.synth_add_sfloader);
+    ok &= resolve(library, "fluid_synth_program_select", f.synth_program_select);
+    ok &= resolve(library, "fluid_synth_get_program", f.synth_get_program);
+    ok &= resolve(library, "fluid_synth_pin_preset", f.synth_pin_preset);
     ok &= resolve(library, "fluid_synth_noteon", f.synth_noteon);
     ok &= resolve(library, "fluid_synth_noteoff", f.synth_noteoff);
     ok &= resolve(library, "fluid_synth_key_pressure", f.synth_key_pressure);
@@ -58,7 +65,6 @@ const FluidSynthLibrary* load() {
     ok &= resolve(library, "fluid_sequencer_register_fluidsynth", f.sequencer_register_fluidsynth);
     ok &= resolve(library, "fluid_sequencer_get_tick", f.sequencer_get_tick);
     if (!ok) return nullptr;
-    f.omp_set_num_threads = reinterpret_cast<void (*)(int)>(library.resolve("omp_set_num_threads"));
     // FluidSynth prints to stderr unless told otherwise; its messages are for developers
     // only, and its debug level (a line per sample loaded) is too much even for them.
     for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO}) {

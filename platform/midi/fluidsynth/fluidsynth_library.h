@@ -19,6 +19,13 @@ struct FluidSynthLibrary {
     decltype(&::new_fluid_synth) new_synth = nullptr;
     decltype(&::delete_fluid_synth) delete_synth = nullptr;
     decltype(&::fluid_synth_sfload) synth_sfload = nullptr;
+    decltype(&::new_fluid_defsfloader) new_defsfloader = nullptr;
+    decltype(&::delete_fluid_sfloader) delete_sfloader = nullptr;
+    decltype(&::fluid_sfloader_set_callbacks) sfloader_set_callbacks = nullptr;
+    decltype(&::fluid_synth_add_sfloader) synth_add_sfloader = nullptr;
+    decltype(&::fluid_synth_program_select) synth_program_select = nullptr;
+    decltype(&::fluid_synth_get_program) synth_get_program = nullptr;
+    decltype(&::fluid_synth_pin_preset) synth_pin_preset = nullptr;
     decltype(&::fluid_synth_noteon) synth_noteon = nullptr;
     decltype(&::fluid_synth_noteoff) synth_noteoff = nullptr;
     decltype(&::fluid_synth_key_pressure) synth_key_pressure = nullptr;
@@ -33,9 +40,6 @@ struct FluidSynthLibrary {
     decltype(&::delete_fluid_sequencer) delete_sequencer = nullptr;
     decltype(&::fluid_sequencer_register_fluidsynth) sequencer_register_fluidsynth = nullptr;
     decltype(&::fluid_sequencer_get_tick) sequencer_get_tick = nullptr;
-    // OpenMP's, when FluidSynth is built with it (it reads samples in parallel tasks); may be
-    // null.
-    void (*omp_set_num_threads)(int) = nullptr;
 };
 
 // FluidSynth, loaded on the first call from any thread, its diagnostics routed to the
