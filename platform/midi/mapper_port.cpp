@@ -30,6 +30,11 @@ void MapperPort::send(std::uint32_t packed) {
     const bool note = kind == kNoteOn || kind == kNoteOff;
     const std::size_t slot = channel * kNotes + ((packed >> 8) & 0x7F);
     const bool starts = kind == kNoteOn && ((packed >> 16) & 0x7F) != 0;
+    if (note && m_late.test(slot)) {
+        m_late.reset(slot);
+        // Its note never sounded: its release is dropped with it.
+        if (!starts) return;
+    }
     if (note && m_stale.test(slot)) {
         m_stale.reset(slot);
         // Its note sounded on the old destination only: nothing to end here.
@@ -38,6 +43,16 @@ void MapperPort::send(std::uint32_t packed) {
     if (lostNow || !m_backend) return;
     if (note) m_sounding.set(slot, starts);
     m_backend->sendShortMessage(packed);
+}
+
+void MapperPort::sendLate(std::uint32_t packed) {
+    const bool starts = (packed & 0xF0) == kNoteOn && ((packed >> 16) & 0x7F) != 0;
+    if (!starts) return send(packed);
+    const std::size_t slot = (packed & 0x0F) * kNotes + ((packed >> 8) & 0x7F);
+    // A new start ends what the note's last release would have ended elsewhere.
+    m_stale.reset(slot);
+    // A note already sounding here keeps its release, which ends it.
+    if (!m_sounding.test(slot)) m_late.set(slot);
 }
 
 bool MapperPort::lost() {

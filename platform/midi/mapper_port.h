@@ -27,6 +27,9 @@ public:
     MapperPort& operator=(const MapperPort&) = delete;
 
     void send(std::uint32_t packed);
+    // A message that comes too late to be played: a note-on is dropped, and so is the release
+    // that follows it; anything else is sent as send() sends it.
+    void sendLate(std::uint32_t packed);
     // True when the destination has gone; it has then been let go, and takeOver() may give a
     // new one. False while it is open, and when there never was one.
     bool lost();
@@ -49,6 +52,8 @@ private:
     std::bitset<kChannels * kNotes> m_sounding;
     // Sounding on a destination that has gone, and not started since.
     std::bitset<kChannels * kNotes> m_stale;
+    // Started too late to be played, and not released since.
+    std::bitset<kChannels * kNotes> m_late;
     std::array<std::uint8_t, kChannels> m_programs;
 };
 

@@ -14,7 +14,9 @@ namespace tonkelin {
 // Shared with the thread, which may outlive its MapperThread when it is left behind.
 class MapperThread::Queue {
 public:
-    Queue() { m_messages.reserve(kQueueCapacity); }
+    explicit Queue(Now now) : m_now(now) { m_messages.reserve(kQueueCapacity); }
+
+    Clock::time_point now() const { return m_now(); }
 
     // The thread may begin: look at the system and open the destination.
     void begin() { raise(m_begun, m_wake); }
@@ -29,7 +31,7 @@ public:
         {
             std::lock_guard lock(m_mutex);
             if (m_closing || m_messages.size() >= kQueueCapacity) return false;
-            m_messages.push_back(packed);
+            m_messages.push_back({packed, m_now()});
             ++m_posted;
         }
         m_wake.notify_one();
@@ -39,7 +41,7 @@ public:
     // The thread's side: waits for messages, the close or `wakeUp`, and swaps the queued
     // messages into the empty `batch` (swapped, not copied: neither side allocates while
     // playing). True once closing has begun; `batch` then holds the last messages.
-    bool take(std::vector<std::uint32_t>& batch, std::chrono::steady_clock::time_point wakeUp) {
+    bool take(std::vector<Posted>& batch, std::chrono::steady_clock::time_point wakeUp) {
         std::unique_lock lock(m_mutex);
         m_wake.wait_until(lock, wakeUp, [&] { return !m_messages.empty() || m_closing; });
         batch.swap(m_messages);
@@ -85,10 +87,11 @@ private:
         condition.notify_all();
     }
 
+    const Now m_now;
     std::mutex m_mutex;
     std::condition_variable m_wake;      // the thread: messages, or the close
     std::condition_variable m_progress;  // the callers: messages passed on, or the thread done
-    std::vector<std::uint32_t> m_messages;
+    std::vector<Posted> m_messages;
     std::uint64_t m_posted = 0;
     std::uint64_t m_passedOn = 0;
     bool m_begun = false;
@@ -96,8 +99,8 @@ private:
     bool m_closed = false;
 };
 
-MapperThread::MapperThread(MidiBackendProvider& provider)
-    : m_queue(std::make_shared<Queue>()),
+MapperThread::MapperThread(MidiBackendProvider& provider, Now now)
+    : m_queue(std::make_shared<Queue>(now)),
       m_thread(&MapperThread::run, m_queue, std::ref(provider)) {
     // Begins once the program has shown its start: what is posted meanwhile waits in the queue.
     whenStartUpShown([queue = std::weak_ptr<Queue>(m_queue)] {
@@ -137,7 +140,7 @@ void MapperThread::run(std::shared_ptr<Queue> queue, MidiBackendProvider& provid
         qCDebug(lcTonkelin) << "MIDI mapper: no output, running silent";
     }
     MapperPort port(std::move(backend));
-    std::vector<std::uint32_t> batch;
+    std::vector<Posted> batch;
     batch.reserve(kQueueCapacity);
     // After the destination has gone: when the system may be looked at again.
     auto nextLook = std::chrono::steady_clock::now();
@@ -150,7 +153,14 @@ void MapperThread::run(std::shared_ptr<Queue> queue, MidiBackendProvider& provid
             port.takeOver(provider.openBackend());
             nextLook = std::chrono::steady_clock::now() + kLookInterval;
         }
-        for (std::uint32_t packed : batch) port.send(packed);
+        for (const Posted& message : batch) {
+            // Read for each: passing one on may take long (a synthesizer loading an instrument).
+            if (queue->now() - message.at > kLateLimit) {
+                port.sendLate(message.packed);
+            } else {
+                port.send(message.packed);
+            }
+        }
         queue->passedOn(batch.size());
         batch.clear();
     }

@@ -22,8 +22,17 @@ namespace tonkelin {
 // Should the destination go away (its server stops, its audio ends), the thread lets it go
 // and asks the provider for a new one at once and then about once a second, until one opens;
 // messages posted meanwhile are dropped. The new destination plays the last instrument chosen.
+//
+// A note that would come out more than kLateLimit after it was posted (the destination still
+// opening, or busy loading an instrument) is dropped, and its release with it: played that
+// late, notes come out all at once. Everything else (the instrument chosen first of all) is
+// passed on however late.
 class MapperThread {
 public:
+    using Clock = std::chrono::steady_clock;
+    // The clock messages are stamped with as they are posted, read on any thread.
+    using Now = Clock::time_point (*)();
+
     // Room for the largest burst the program sends without pause, should the thread not get to
     // run meanwhile: a playback whose whole take (10000 lines) falls due at once, then its 128
     // note-offs; or a few seconds of the busiest playing.
@@ -36,9 +45,11 @@ public:
     static constexpr std::chrono::milliseconds kWatchInterval{500};
     // How long after one look at the system for a new destination the next may begin.
     static constexpr std::chrono::milliseconds kLookInterval{1000};
+    // How late a note may still be played.
+    static constexpr std::chrono::milliseconds kLateLimit{100};
 
     // Starts the thread, which opens `provider`'s destination; the provider must outlive it.
-    explicit MapperThread(MidiBackendProvider& provider);
+    explicit MapperThread(MidiBackendProvider& provider, Now now = &Clock::now);
     ~MapperThread();
     MapperThread(const MapperThread&) = delete;
     MapperThread& operator=(const MapperThread&) = delete;
@@ -58,6 +69,10 @@ public:
 
 private:
     class Queue;
+    struct Posted {
+        std::uint32_t packed;
+        Clock::time_point at;
+    };
     static void run(std::shared_ptr<Queue> queue, MidiBackendProvider& provider);
 
     std::shared_ptr<Queue> m_queue;

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -17,6 +18,11 @@
 #include "tests/support/test_app.h"
 
 using namespace tonkelin;
+
+namespace {
+using Messages = std::vector<std::uint32_t>;
+}  // namespace
+Q_DECLARE_METATYPE(Messages)
 
 namespace {
 
@@ -175,16 +181,23 @@ public:
 
 constexpr std::uint32_t kProgram5 = 0x05C0u;
 
+// A clock that stands still until the test moves it.
+std::atomic<qint64> g_testClockMs{0};
+MapperThread::Clock::time_point testClock() {
+    return MapperThread::Clock::time_point(std::chrono::milliseconds(g_testClockMs.load()));
+}
+
 }  // namespace
 
 class TestMidiMapper : public QObject {
     Q_OBJECT
 
 private slots:
-    // Start-up opens, sends the program change and shows the window without waiting; a key
-    // played at once and the close that follows reach the destination in order once it is
-    // ready, the close ending the note that is still held.
-    void startUpNeverWaitsAndNothingIsLostOrReordered() {
+    // Start-up opens, sends the program change and shows the window without waiting. Keys
+    // played at once, while the destination takes longer than kLateLimit to open, would come
+    // out late and all at once: the instrument arrives and the notes do not, nor their
+    // releases, nor the release the close sends for the key still held.
+    void startUpNeverWaitsAndNotesTooLateAreDropped() {
         SlowDestination destination;
         ManualTickSource clock{0};
         test::FakeWindowPlacement placement;
@@ -199,15 +212,60 @@ private slots:
         QCOMPARE(destination.received(), std::vector<std::uint32_t>{});
         // The close comes while the destination is still opening, and waits for it.
         std::thread opener([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::this_thread::sleep_for(3 * MapperThread::kLateLimit);
             destination.letOpen();
         });
         app.form().close();
         opener.join();
         QVERIFY(destination.closed());
-        QCOMPARE(destination.received(),
-                 (std::vector<std::uint32_t>{0xC0u, test::on(60), test::on(62), test::off(62),
-                                             test::off(60)}));
+        QCOMPARE(destination.received(), std::vector<std::uint32_t>{0xC0u});
+    }
+
+    void lateNotesAreDroppedWithTheirReleases_data() {
+        QTest::addColumn<Messages>("early");  // posted at 0 ms
+        QTest::addColumn<qint64>("openedAtMs");
+        QTest::addColumn<Messages>("atOpen");  // posted as it opens
+        QTest::addColumn<Messages>("expected");
+
+        const std::uint32_t on60 = test::on(60), off60 = test::off(60), on62 = test::on(62);
+        const std::uint32_t off62 = test::off(62), silent60 = 0x003C90u;  // velocity 0
+        const qint64 limit = MapperThread::kLateLimit.count();
+        QTest::newRow("just in time: all in order")
+            << Messages{kProgram5, on60, off60, on62} << limit << Messages{off62}
+            << Messages{kProgram5, on60, off60, on62, off62};
+        QTest::newRow("late: the instrument only")
+            << Messages{kProgram5, on60, off60, on62} << limit + 1 << Messages{off62}
+            << Messages{kProgram5};
+        QTest::newRow("late, then played on time")
+            << Messages{kProgram5, on60, off60} << limit + 1 << Messages{on60, off60}
+            << Messages{kProgram5, on60, off60};
+        QTest::newRow("late, still held when played again")
+            << Messages{on60} << limit + 1 << Messages{on60, off60} << Messages{on60, off60};
+        QTest::newRow("a release by velocity 0 goes with its note")
+            << Messages{on60, silent60, on62} << limit + 1 << Messages{off62} << Messages{};
+        QTest::newRow("other channels and other messages pass")
+            << Messages{0x05C1u, 0x7F07B0u, 0x7F3C91u, 0x003C81u, 0x4020E0u} << limit + 1
+            << Messages{} << Messages{0x05C1u, 0x7F07B0u, 0x4020E0u};
+    }
+
+    // What the queue holds when it is passed on more than kLateLimit after it was posted
+    // (the destination still opening here): note-ons and the releases that belong to them are
+    // dropped, everything else is sent; the clock is the test's.
+    void lateNotesAreDroppedWithTheirReleases() {
+        QFETCH(Messages, early);
+        QFETCH(qint64, openedAtMs);
+        QFETCH(Messages, atOpen);
+        QFETCH(Messages, expected);
+        g_testClockMs = 0;
+        SlowDestination destination;
+        MapperThread mapper(destination, &testClock);
+        for (std::uint32_t message : early) QVERIFY(mapper.post(message));
+        g_testClockMs = openedAtMs;
+        for (std::uint32_t message : atOpen) QVERIFY(mapper.post(message));
+        destination.letOpen();
+        QVERIFY(mapper.flush(test::kFlushLimit));
+        mapper.close();
+        QCOMPARE(destination.received(), expected);
     }
 
     // The mapper looks at the system and opens its destination once the window's thread has
@@ -308,7 +366,8 @@ private slots:
         QVERIFY(winmm.flush(std::chrono::milliseconds(0)));  // not open: nothing to wait for
         HMIDIOUT handle = 0;
         QCOMPARE(winmm.midiOutOpen(&handle, MIDI_MAPPER, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
-        QCOMPARE(winmm.midiOutShortMsg(handle, test::on(60)), MMSYSERR_NOERROR);
+        // An instrument, which is passed on however late.
+        QCOMPARE(winmm.midiOutShortMsg(handle, kProgram5), MMSYSERR_NOERROR);
         QElapsedTimer timer;
         timer.start();
         QVERIFY(!winmm.flush(std::chrono::milliseconds(100)));
@@ -316,10 +375,10 @@ private slots:
         QCOMPARE(destination.received(), std::vector<std::uint32_t>{});
         destination.letOpen();
         QVERIFY(winmm.flush(test::kFlushLimit));
-        QCOMPARE(destination.received(), std::vector<std::uint32_t>{test::on(60)});
-        QCOMPARE(winmm.midiOutShortMsg(handle, test::off(60)), MMSYSERR_NOERROR);
+        QCOMPARE(destination.received(), std::vector<std::uint32_t>{kProgram5});
+        QCOMPARE(winmm.midiOutShortMsg(handle, test::on(60)), MMSYSERR_NOERROR);
         QVERIFY(winmm.flush(test::kFlushLimit));
-        QCOMPARE(destination.received(), (std::vector<std::uint32_t>{test::on(60), test::off(60)}));
+        QCOMPARE(destination.received(), (std::vector<std::uint32_t>{kProgram5, test::on(60)}));
     }
 
     void destinationComesBack_data() {
