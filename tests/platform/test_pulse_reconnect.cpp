@@ -55,7 +55,8 @@ private slots:
         test::SystemApp app;
         QVERIFY(QTest::qWaitForWindowExposed(&app.form()));
         QWidget* key = app.form().Command1(0);
-        // Played before the synthesizer is ready, the note waits for it.
+        // Played before the synthesizer is ready, a note would come too late and be dropped.
+        QTRY_VERIFY_WITH_TIMEOUT(server.streams() > 0, kBackTimeoutMs);
         QTest::keyPress(key, Qt::Key_Z);
         QVERIFY2(ear.waitForLevel(kLoud, kHearTimeoutMs) >= kLoud, "no sound before the crash");
         QTest::keyRelease(key, Qt::Key_Z);
