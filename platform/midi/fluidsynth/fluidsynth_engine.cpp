@@ -1,5 +1,7 @@
 #include "platform/midi/fluidsynth/fluidsynth_engine.h"
 
+#include <malloc.h>
+
 #include <cstring>
 #include <fstream>
 
@@ -93,6 +95,11 @@ FluidSynthEngine::~FluidSynthEngine() {
     // The synthesizer first: its SoundFont reads from the copy in memory.
     if (m_synth != nullptr) m_fluid.delete_synth(m_synth);
     if (m_settings != nullptr) m_fluid.delete_settings(m_settings);
+    m_bytes.reset();
+    // What the synthesizer allocated came mostly from the arena of the thread that made it,
+    // which keeps freed pages for itself: given back, a synthesizer that could not play (no
+    // audio output starts) leaves little behind.
+    malloc_trim(0);
 }
 
 void FluidSynthEngine::handleShortMessage(std::uint32_t packed) {
