@@ -116,6 +116,20 @@ if "BM_ResidentMemory_TimGM6mb" in e:
 if "BM_ResidentMemory_SystemDefault" in e:
     row("the same with Debian's default SoundFont",
         f"{e['BM_ResidentMemory_SystemDefault'].get('rss_without_shm_MB', 0):.0f} MB")
+first = True
+for key, name in (("TimGM6mb", "TimGM6mb"), ("MuseScoreGeneralLite", "MuseScore General Lite"),
+                  ("MuseScoreGeneralFull", "MuseScore General (full)"), ("FluidR3", "FluidR3")):
+    f = e.get(f"BM_FreshSynth_{key}")
+    if not f:
+        continue
+    what = (f"{name} in the built-in synthesizer, in a fresh process: FluidSynth loaded, the file "
+            "read and the piano loaded / private memory with the piano playing / an instrument "
+            "change (church organ) to its sound") if first else f"the same with {name}"
+    row(what,
+        f"{f['ready_ms']:.0f} ms / {f['private_MB']:.0f} MB (file {f['file_MB']:.0f} MB + "
+        f"{f['over_file_MB']:.0f} MB) / {f['change_to_sound_ms']:.1f} ms",
+        "≤ 300 ms / file + 40 MB / ≤ 100 ms")
+    first = False
 # The start-up and key-to-sound benchmarks print their own rows.
 for name in ("startup_bench", "pulse_key_bench_pulseaudio", "pulse_key_bench_pipewire"):
     for line in text(name).splitlines():
