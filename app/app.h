@@ -52,7 +52,6 @@ public:
     Winmm& winmm() { return m_winmm; }
     Recorder& recorder() { return m_recorder; }
     KeyboardPlayer& keyboard() { return m_keyboard; }
-    MousePlayer& mouse() { return m_mouse; }
 
 private:
     void wire();

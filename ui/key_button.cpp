@@ -23,8 +23,7 @@ QStringList wrapCaption(const QString& caption, const QFontMetrics& metrics, int
     return lines;
 }
 
-KeyButton::KeyButton(int index, QWidget* parent)
-    : QWidget(parent), m_index(index), m_backColor(ownColour(index)) {
+KeyButton::KeyButton(int index, QWidget* parent) : QWidget(parent), m_backColor(ownColour(index)) {
     setFocusPolicy(Qt::StrongFocus);
     setContextMenuPolicy(Qt::PreventContextMenu);
     setAttribute(Qt::WA_OpaquePaintEvent);

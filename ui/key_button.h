@@ -16,8 +16,6 @@ class KeyButton : public QWidget {
 public:
     KeyButton(int index, QWidget* parent);
 
-    int index() const { return m_index; }
-
     QColor backColor() const { return m_backColor; }
     void setBackColor(const QColor& colour);
 
@@ -32,7 +30,6 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    const int m_index;
     QColor m_backColor;
     QString m_caption;
 };

@@ -39,15 +39,6 @@ bool SystemWindowPlacement::SetWindowPos(HWND window, std::intptr_t insertAfter,
     return true;
 }
 
-bool SystemWindowPlacement::isTopmost(HWND window) const {
-    if (!window) return false;
-    if (onX11() && window->windowHandle() && window->isVisible()) {
-        if (const std::optional<bool> above = x11IsAbove(window->windowHandle()->winId()))
-            return *above;
-    }
-    return window->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-}
-
 std::optional<QMargins> expectedFrameMargins(HWND window) {
     if (!window || !onX11()) return QMargins{};
     const FrameAnswer answer = x11FrameExtents(window->winId(), kFrameExtentsTimeoutMs);

@@ -20,8 +20,6 @@ public:
     // pixels. Returns whether the window manager was asked.
     virtual bool SetWindowPos(HWND window, std::intptr_t insertAfter, int x, int y, int cx, int cy,
                               unsigned flags) = 0;
-    // Whether the window is kept above others.
-    virtual bool isTopmost(HWND window) const = 0;
 };
 
 // The desktop's own: on X11 a request to the window manager that neither re-creates, hides
@@ -30,9 +28,6 @@ class SystemWindowPlacement final : public WindowPlacement {
 public:
     bool SetWindowPos(HWND window, std::intptr_t insertAfter, int x, int y, int cx, int cy,
                       unsigned flags) override;
-    // As the window manager reports it on X11 (so a moment after SetWindowPos), elsewhere
-    // the toolkit's flag.
-    bool isTopmost(HWND window) const override;
 };
 
 // The frame the window manager will put around a window that is not shown yet, in the

@@ -58,16 +58,6 @@ bool x11SetAbove(std::uintptr_t window, bool above) {
     return true;
 }
 
-std::optional<bool> x11IsAbove(std::uintptr_t window) {
-    xcb_connection_t* c = x11Connection();
-    if (!c) return std::nullopt;
-    const xcb_atom_t state = x11Atom(c, "_NET_WM_STATE");
-    const xcb_atom_t stateAbove = x11Atom(c, "_NET_WM_STATE_ABOVE");
-    if (state == XCB_ATOM_NONE || stateAbove == XCB_ATOM_NONE) return std::nullopt;
-    return contains(property32(c, static_cast<xcb_window_t>(window), state, XCB_ATOM_ATOM),
-                    stateAbove);
-}
-
 FrameAnswer x11FrameExtents(std::uintptr_t window, int timeoutMs) {
     xcb_connection_t* c = x11Connection();
     xcb_screen_t* screen = c ? x11RootScreen(c) : nullptr;

@@ -17,10 +17,6 @@ struct FrameExtents {
 // Returns false when there is no X11 connection.
 bool x11SetAbove(std::uintptr_t window, bool above);
 
-// Whether the window manager keeps the window above others (_NET_WM_STATE_ABOVE), or
-// nothing when there is no X11 connection.
-std::optional<bool> x11IsAbove(std::uintptr_t window);
-
 // What the window manager says of the frame it will put around a window that is not shown
 // yet: whether one runs, and the frame if it told within `timeoutMs`.
 struct FrameAnswer {

@@ -6,10 +6,6 @@ bool x11SetAbove(std::uintptr_t, bool) {
     return false;
 }
 
-std::optional<bool> x11IsAbove(std::uintptr_t) {
-    return std::nullopt;
-}
-
 FrameAnswer x11FrameExtents(std::uintptr_t, int) {
     return {};
 }

@@ -5,7 +5,6 @@ namespace tonkelin::test {
 bool FakeWindowPlacement::SetWindowPos(HWND, std::intptr_t insertAfter, int x, int y, int cx,
                                        int cy, unsigned flags) {
     calls.push_back({insertAfter, QRect(x, y, cx, cy), flags});
-    m_topmost = insertAfter == HWND_TOPMOST;
     return true;
 }
 

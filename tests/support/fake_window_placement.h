@@ -18,12 +18,8 @@ public:
     };
     bool SetWindowPos(HWND window, std::intptr_t insertAfter, int x, int y, int cx, int cy,
                       unsigned flags) override;
-    bool isTopmost(HWND) const override { return m_topmost; }
 
     std::vector<Call> calls;
-
-private:
-    bool m_topmost = false;
 };
 
 }  // namespace tonkelin::test
