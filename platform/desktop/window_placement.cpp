@@ -5,7 +5,7 @@
 #include <QWindow>
 #include <cmath>
 
-#include "platform/desktop/x11_frame_watch.h"
+#include "platform/desktop/x11_window_centring.h"
 #include "platform/desktop/x11_window_state.h"
 #include "platform/log.h"
 

@@ -1,4 +1,4 @@
-#include "platform/desktop/x11_frame_watch.h"
+#include "platform/desktop/x11_window_centring.h"
 
 namespace tonkelin {
 
