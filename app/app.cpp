@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 
+#include "platform/desktop/window_centring.h"
 #include "ui/layout.h"
 
 namespace tonkelin {
@@ -55,9 +56,7 @@ void App::Form_Load() {
     // Selecting from code raises the list's click at once, as a user's choice does.
     m_form->Combo1()->setCurrentIndex(0);
     Combo1_Click();
-    m_form->centreOnScreen(expectedFrameMargins(m_form.get()).value_or(QMargins{}));
-    centreOnceFramed(m_form.get());
-    m_form->show();
+    showCentred(*m_form);
     // The first control in the Tab order that takes the focus is the keyboard (or its
     // container, which passes it on): the computer keys play straight away.
     if (!m_form->focusWidget()) m_view.giveFocusToFirstKey();

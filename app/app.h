@@ -35,7 +35,8 @@ public:
     explicit App(Environment env);
     ~App() override;
 
-    // Start-up: opens the output, paints the staff, picks the first instrument, shows the window.
+    // Start-up: opens the output, paints the staff, picks the first instrument, shows the window
+    // centred (under an X11 window manager that tells its frame, once it has told it).
     void Form_Load();
     // The window closes: only the MIDI output is closed.
     void Form_Unload(std::int16_t& cancel);

@@ -1,10 +1,8 @@
 #include "ui/form1.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
-#include <QScreen>
+#include <QIcon>
 
-#include "platform/desktop/frame_centring.h"
 #include "ui/instrument_names.h"
 #include "ui/layout.h"
 #include "ui/note_name.h"
@@ -109,14 +107,6 @@ QList<QWidget*> Form1::tabOrder() const {
 void Form1::describeKeys(int check1) {
     for (int i = 0; i < kKeyCount; ++i)
         m_keys[i]->setAccessibleName(noteName(noteOfKey(i, check1)));
-}
-
-void Form1::centreOnScreen(const QMargins& frame) {
-    QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
-    if (!s) return;
-    // The toolkit places the window's own rectangle: that goes where it sits inside the
-    // centred frame.
-    move(centredInFrame(s->geometry(), size(), frame));
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

@@ -3,7 +3,6 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QImage>
-#include <QMargins>
 #include <QWidget>
 #include <array>
 
@@ -50,11 +49,6 @@ public:
 
     // Controls in the order of the Tab key.
     QList<QWidget*> tabOrder() const;
-
-    // Places the whole window, frame included, in the centre of its screen before it is first
-    // shown: the toolkit knows no frame yet, `frame` is the one the window manager will put
-    // around it.
-    void centreOnScreen(const QMargins& frame = {});
 
     // Names for assistive technology: each key by the note it plays (C4 is middle C).
     void describeKeys(int check1);

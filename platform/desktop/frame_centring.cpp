@@ -1,5 +1,6 @@
 #include "platform/desktop/frame_centring.h"
 
+#include <cmath>
 #include <cstdlib>
 
 namespace tonkelin {
@@ -25,6 +26,12 @@ QPoint centredInFrame(const QRect& screen, const QSize& window, const QMargins& 
     const QSize whole = window.grownBy(frame);
     return {screen.x() + (screen.width() - whole.width()) / 2 + frame.left(),
             screen.y() + (screen.height() - whole.height()) / 2 + frame.top()};
+}
+
+QMargins inToolkitPixels(const QMargins& device, qreal ratio) {
+    const auto scaled = [ratio](int pixels) { return int(std::lround(pixels / ratio)); };
+    return {scaled(device.left()), scaled(device.top()), scaled(device.right()),
+            scaled(device.bottom())};
 }
 
 FrameCentring::FrameCentring(const QRect& screen, const QSize& window, const QPoint& asked)

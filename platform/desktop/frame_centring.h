@@ -12,6 +12,10 @@ namespace tonkelin {
 // in the middle of `screen`.
 QPoint centredInFrame(const QRect& screen, const QSize& window, const QMargins& frame);
 
+// A frame told in device pixels, in the toolkit's pixels at `ratio` device pixels to one of
+// the toolkit's, each width rounded to the nearest.
+QMargins inToolkitPixels(const QMargins& device, qreal ratio);
+
 // The one move that centres the frame of a window placed before the window manager told its
 // frame. All places are the window's own top-left corner on the screen, in device pixels, as
 // the window manager reports them.

@@ -3,18 +3,13 @@
 #include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
-#include <cmath>
 
-#include "platform/desktop/x11_window_centring.h"
 #include "platform/desktop/x11_window_state.h"
 #include "platform/log.h"
 
 namespace tonkelin {
 
 namespace {
-
-// How long the window manager is given to tell its frame before the window is shown.
-constexpr int kFrameExtentsTimeoutMs = 200;
 
 bool onX11() {
     return QGuiApplication::platformName() == QLatin1String("xcb");
@@ -37,24 +32,6 @@ bool SystemWindowPlacement::SetWindowPos(HWND window, std::intptr_t insertAfter,
     window->setWindowFlag(Qt::WindowStaysOnTopHint, topmost);
     if (wasVisible) window->show();
     return true;
-}
-
-std::optional<QMargins> expectedFrameMargins(HWND window) {
-    if (!window || !onX11()) return QMargins{};
-    const FrameAnswer answer = x11FrameExtents(window->winId(), kFrameExtentsTimeoutMs);
-    if (!answer.windowManager) return QMargins{};
-    if (!answer.extents) return std::nullopt;
-    const FrameExtents* extents = &*answer.extents;
-    const double ratio = window->devicePixelRatioF();
-    const auto scaled = [ratio](int pixels) { return int(std::lround(pixels / ratio)); };
-    qCDebug(lcTonkelin) << "window manager's frame" << extents->left << extents->right
-                        << extents->top << extents->bottom;
-    return QMargins{scaled(extents->left), scaled(extents->top), scaled(extents->right),
-                    scaled(extents->bottom)};
-}
-
-void centreOnceFramed(HWND window) {
-    if (window && onX11()) x11CentreOnceFramed(window);
 }
 
 }  // namespace tonkelin

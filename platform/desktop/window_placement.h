@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QMargins>
 #include <cstdint>
-#include <optional>
 
 class QWidget;
 
@@ -29,15 +27,5 @@ public:
     bool SetWindowPos(HWND window, std::intptr_t insertAfter, int x, int y, int cx, int cy,
                       unsigned flags) override;
 };
-
-// The frame the window manager will put around a window that is not shown yet, in the
-// toolkit's pixels: none where there is no window manager, nothing where one runs but has
-// not said (the frame is known only once the window is shown).
-std::optional<QMargins> expectedFrameMargins(HWND window);
-
-// Centres the whole window once more when the window manager has framed it, if it did not tell
-// its frame in time (or told another) and the window has not been moved by then; never after
-// the user has moved it. Call when the window is placed, before it is first shown.
-void centreOnceFramed(HWND window);
 
 }  // namespace tonkelin

@@ -4,8 +4,13 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
+#include <algorithm>
+#include <chrono>
+#include <optional>
 
 #include "platform/desktop/frame_centring.h"
 #include "platform/desktop/x11_connection.h"
@@ -15,6 +20,8 @@ namespace tonkelin {
 
 namespace {
 
+// How long the window manager is given to tell its frame before the window is shown.
+constexpr std::chrono::milliseconds kFrameTellLimit{200};
 // Set in the response type of an event that a client (the window manager) sent.
 constexpr std::uint8_t kSentEvent = 0x80;
 
@@ -23,20 +30,51 @@ QPoint toDevice(const QPoint& point, const QPoint& origin, qreal ratio) {
     return origin + (QPointF(point - origin) * ratio).toPoint();
 }
 
-class FrameWatch final : public QObject, public QAbstractNativeEventFilter {
+bool contains(const std::vector<std::uint32_t>& items, std::uint32_t item) {
+    return std::find(items.begin(), items.end(), item) != items.end();
+}
+
+// Whether a window manager runs that tells the frame of a window not shown yet when asked:
+// one runs when the root names its check window, and it answers the request only if it lists
+// it among what it supports.
+bool windowManagerTellsFrames(xcb_connection_t* c, xcb_window_t root, xcb_atom_t request) {
+    if (x11Property32(c, root, x11Atom(c, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW).empty())
+        return false;
+    return contains(x11Property32(c, root, x11Atom(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM), request);
+}
+
+// Centres one window: shows it, centred in the frame told before, and moves it once if the
+// frame it gets calls for that.
+class WindowCentring final : public QObject, public QAbstractNativeEventFilter {
 public:
-    FrameWatch(QWidget* window, xcb_connection_t* c, xcb_window_t id, const FrameCentring& plan)
-        : QObject(window),
+    WindowCentring(QWidget& window, xcb_connection_t* c)
+        : QObject(&window),
+          m_widget(&window),
           m_connection(c),
-          m_window(id),
+          m_window(static_cast<xcb_window_t>(window.winId())),
           m_root(x11RootScreen(c)->root),
-          m_extentsAtom(x11Atom(c, "_NET_FRAME_EXTENTS")),
-          m_plan(plan) {
+          m_extentsAtom(x11Atom(c, "_NET_FRAME_EXTENTS")) {
         QCoreApplication::instance()->installNativeEventFilter(this);
+        m_limit.setSingleShot(true);
+        connect(&m_limit, &QTimer::timeout, this, &WindowCentring::show);
     }
-    ~FrameWatch() override {
+    ~WindowCentring() override {
         if (QCoreApplication* application = QCoreApplication::instance())
             application->removeNativeEventFilter(this);
+    }
+
+    // Asks the window manager for the frame, if it tells it, and shows the window once it has
+    // (or at the time limit); shows it at once otherwise.
+    void start() {
+        const xcb_atom_t request = x11Atom(m_connection, "_NET_REQUEST_FRAME_EXTENTS");
+        if (!windowManagerTellsFrames(m_connection, m_root, request)) {
+            show();
+            return;
+        }
+        // The answer is the frame property set on the window, within a round trip of the
+        // window manager's.
+        x11SendToWindowManager(m_connection, m_window, request, {});
+        m_limit.start(kFrameTellLimit);
     }
 
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
@@ -81,21 +119,26 @@ private:
     void lookSoon() {
         if (m_lookPending) return;
         m_lookPending = true;
-        QMetaObject::invokeMethod(this, &FrameWatch::look, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &WindowCentring::look, Qt::QueuedConnection);
     }
 
-    // Only once the window manager has mapped the window is its place its own: while it frames
-    // the window it may report places on the way.
     void look() {
         m_lookPending = false;
         if (m_frameChanged) {
             m_frame = readFrame();
             m_frameChanged = false;
         }
+        // Not shown yet: the frame told in time.
+        if (!m_plan) {
+            if (m_frame) show();
+            return;
+        }
+        // Only once the window manager has mapped the window is its place its own: while it
+        // frames the window it may report places on the way.
         if (!m_mapped) return;
         const std::optional<QPoint> at = readPlace();
         if (!at) return;
-        if (const std::optional<QPoint> to = m_plan.observe(*at, m_frame)) {
+        if (const std::optional<QPoint> to = m_plan->observe(*at, m_frame)) {
             qCDebug(lcTonkelin) << "window manager's frame told late:" << *m_frame
                                 << "window moved from" << *at << "to" << *to;
             const std::uint32_t values[] = {std::uint32_t(to->x()), std::uint32_t(to->y())};
@@ -103,7 +146,37 @@ private:
                                  values);
             xcb_flush(m_connection);
         }
-        if (m_plan.done()) deleteLater();
+        if (m_plan->done()) deleteLater();
+    }
+
+    // Places the window in the middle of its screen, in the frame told if it has been, and
+    // shows it; from then on the window is only watched.
+    void show() {
+        if (m_plan || !m_widget) return;
+        m_limit.stop();
+        QWidget& window = *m_widget;
+        QScreen* shownOn = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+        if (!shownOn) {
+            window.show();
+            deleteLater();
+            return;
+        }
+        if (m_frame) {
+            qCDebug(lcTonkelin) << "window manager's frame" << m_frame->left() << m_frame->right()
+                                << m_frame->top() << m_frame->bottom();
+        }
+        const qreal ratio = window.devicePixelRatioF();
+        const QRect area = shownOn->geometry();
+        // The window's own rectangle goes where it sits inside the centred frame (set as such:
+        // the toolkit may know the frame by now, and would take a move for one of the frame).
+        window.setGeometry(
+            QRect(centredInFrame(area, window.size(),
+                                 inToolkitPixels(m_frame.value_or(QMargins{}), ratio)),
+                  window.size()));
+        // Where the program put the window: the toolkit tells the server only when it shows it.
+        const QPoint asked = toDevice(window.geometry().topLeft(), area.topLeft(), ratio);
+        m_plan.emplace(QRect(area.topLeft(), area.size() * ratio), window.size() * ratio, asked);
+        window.show();
     }
 
     // Where the window is on the screen, as the server has it.
@@ -116,23 +189,23 @@ private:
         return QPoint(reply->dst_x, reply->dst_y);
     }
 
-    // The frame the window manager has told, left, right, top, bottom.
+    // The frame the window manager has told (_NET_FRAME_EXTENTS: left, right, top, bottom), in
+    // device pixels.
     std::optional<QMargins> readFrame() const {
-        xcb_get_property_cookie_t cookie =
-            xcb_get_property(m_connection, 0, m_window, m_extentsAtom, XCB_ATOM_CARDINAL, 0, 4);
-        Reply<xcb_get_property_reply_t> reply(
-            xcb_get_property_reply(m_connection, cookie, nullptr));
-        if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) != 16)
-            return std::nullopt;
-        const auto* widths = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+        const std::vector<std::uint32_t> widths =
+            x11Property32(m_connection, m_window, m_extentsAtom, XCB_ATOM_CARDINAL);
+        if (widths.size() != 4) return std::nullopt;
         return QMargins(int(widths[0]), int(widths[2]), int(widths[1]), int(widths[3]));
     }
 
+    QPointer<QWidget> m_widget;
     xcb_connection_t* m_connection;
     xcb_window_t m_window;
     xcb_window_t m_root;
     xcb_atom_t m_extentsAtom;
-    FrameCentring m_plan;
+    QTimer m_limit;
+    // Made as the window is shown.
+    std::optional<FrameCentring> m_plan;
     std::optional<QMargins> m_frame;
     bool m_frameChanged = true;
     bool m_mapped = false;
@@ -141,19 +214,11 @@ private:
 
 }  // namespace
 
-void x11CentreOnceFramed(QWidget* window) {
+bool x11ShowCentred(QWidget& window) {
     xcb_connection_t* c = x11Connection();
-    if (!window || !c) return;
-    QScreen* shownOn = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    if (!shownOn) return;
-    // Where the program put the window: the toolkit tells the server only when it shows it.
-    const qreal ratio = window->devicePixelRatioF();
-    const QRect area = shownOn->geometry();
-    const QPoint asked = toDevice(window->pos(), area.topLeft(), ratio);
-    const FrameCentring plan(QRect(area.topLeft(), area.size() * ratio), window->size() * ratio,
-                             asked);
-    const auto id = static_cast<xcb_window_t>(window->winId());
-    new FrameWatch(window, c, id, plan);
+    if (!c) return false;
+    (new WindowCentring(window, c))->start();
+    return true;
 }
 
 }  // namespace tonkelin

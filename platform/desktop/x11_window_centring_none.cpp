@@ -2,6 +2,8 @@
 
 namespace tonkelin {
 
-void x11CentreOnceFramed(QWidget*) {}
+bool x11ShowCentred(QWidget&) {
+    return false;
+}
 
 }  // namespace tonkelin

@@ -6,8 +6,4 @@ bool x11SetAbove(std::uintptr_t, bool) {
     return false;
 }
 
-FrameAnswer x11FrameExtents(std::uintptr_t, int) {
-    return {};
-}
-
 }  // namespace tonkelin

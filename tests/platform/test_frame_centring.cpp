@@ -44,6 +44,8 @@ class FrameCentringTest : public QObject {
 private slots:
     void centredInFrameOf_data();
     void centredInFrameOf();
+    void frameInToolkitPixels_data();
+    void frameInToolkitPixels();
     void reports_data();
     void reports();
 };
@@ -65,6 +67,25 @@ void FrameCentringTest::centredInFrameOf() {
     QFETCH(QMargins, frame);
     QFETCH(QPoint, window);
     QCOMPARE(centredInFrame(screen, kWindow, frame), window);
+}
+
+// Window managers tell their frame in device pixels; the window is placed in the toolkit's.
+void FrameCentringTest::frameInToolkitPixels_data() {
+    QTest::addColumn<QMargins>("device");
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<QMargins>("toolkit");
+    QTest::newRow("Openbox at 1") << kOpenbox << qreal(1) << kOpenbox;
+    QTest::newRow("Openbox at 2: halves round up") << kOpenbox << qreal(2) << QMargins(1, 10, 1, 1);
+    QTest::newRow("Breeze at 2") << kBreeze << qreal(2) << QMargins(0, 21, 0, 0);
+    QTest::newRow("IceWM at 1.5") << kIceWm << qreal(1.5) << QMargins(3, 16, 3, 3);
+    QTest::newRow("Breeze at 1.25") << kBreeze << qreal(1.25) << QMargins(0, 33, 0, 0);
+}
+
+void FrameCentringTest::frameInToolkitPixels() {
+    QFETCH(QMargins, device);
+    QFETCH(qreal, ratio);
+    QFETCH(QMargins, toolkit);
+    QCOMPARE(inToolkitPixels(device, ratio), toolkit);
 }
 
 void FrameCentringTest::reports_data() {
