@@ -1,7 +1,6 @@
 #include "app/startup.h"
 
 #include <QApplication>
-#include <QIcon>
 
 #include "platform/display/display_choice.h"
 #include "platform/display/toolkit_start_watch.h"
@@ -22,7 +21,6 @@ void setUpApplication(QApplication& application) {
     QApplication::setApplicationName(QStringLiteral("Tonkelin"));
     QApplication::setApplicationVersion(QStringLiteral("1.02"));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(kApplicationId));
-    application.setWindowIcon(QIcon(QStringLiteral(":/tonkelin/icon.png")));
     // Closing the window ends the program, also from inside a playback's wait.
     application.setQuitOnLastWindowClosed(true);
 }
