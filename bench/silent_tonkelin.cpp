@@ -1,10 +1,10 @@
 // Tonkelin as the program starts it, but without any MIDI destination: the start-up of
 // the window alone, with the moments of its steps stamped.
-#include <QApplication>
+#include <memory>
 
-#include "app/app.h"
 #include "app/startup.h"
 #include "bench/stamps.h"
+#include "platform/midi/midi_backend.h"
 
 using namespace tonkelin;
 
@@ -20,17 +20,6 @@ public:
 
 int main(int argc, char* argv[]) {
     bench::stamp("main");
-    if (!chooseWindowingSystem()) return 1;
-    QApplication application(argc, argv);
-    setUpApplication(application);
-    bench::stamp("application");
-
-    NoMidi midi;
-    SteadyTickSource ticks;
-    SystemWindowPlacement placement;
-    App app({midi, ticks, placement});
-    bench::stamp("window");
-    app.Form_Load();
-    bench::stamp("shown");
-    return application.exec();
+    return runProgram(
+        argc, argv, [] { return std::make_unique<NoMidi>(); }, bench::stamp);
 }
