@@ -18,7 +18,7 @@ PlaybackYield& chooseYield(Environment& env, std::unique_ptr<PlaybackYield>& own
 }  // namespace
 
 App::App(Environment env)
-    : m_winmm(env.midi),
+    : m_winmm(env.midi, env.mapperBeginLimit),
       m_midi(m_winmm),
       m_placement(env.placement),
       m_form(std::make_unique<Form1>()),
@@ -51,6 +51,9 @@ void App::wire() {
 void App::Form_Load() {
     m_winmm.midiOutGetNumDevs();
     m_midi.OpenMidiOutput();
+    // Looking at the system and opening a destination would slow the window's start: the
+    // mapper begins once the window has been drawn, and meanwhile queues what is sent.
+    m_firstPaint = std::make_unique<FirstPaintWatch>(*m_form, [this] { m_winmm.begin(); });
     m_keyboard.keyState.reset();
     m_view.PaintClef();
     // Selecting from code raises the list's click at once, as a user's choice does.

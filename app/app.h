@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QObject>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
+#include "app/first_paint_watch.h"
 #include "app/window_view.h"
 #include "midi/midi_output.h"
 #include "platform/desktop/window_placement.h"
@@ -26,6 +29,9 @@ struct Environment {
     WindowPlacement& placement;
     PlaybackYield* yield = nullptr;               // the event loop's when null
     std::function<void()> showLimitMessage = {};  // the real message box when empty
+    // How long the MIDI mapper waits at most for the window to be drawn before it looks at the
+    // system anyway; none for tests that prove the window's start begins it.
+    std::optional<std::chrono::milliseconds> mapperBeginLimit = Winmm::kBeginLimit;
 };
 
 // The program: its window, the MIDI output and the handlers that connect them.
@@ -36,7 +42,8 @@ public:
     ~App() override;
 
     // Start-up: opens the output, paints the staff, picks the first instrument, shows the window
-    // centred (under an X11 window manager that tells its frame, once it has told it).
+    // centred (under an X11 window manager that tells its frame, once it has told it). The
+    // output's destination is looked for and opened once the window has been drawn.
     void Form_Load();
     // The window closes: only the MIDI output is closed.
     void Form_Unload(std::int16_t& cancel);
@@ -59,6 +66,7 @@ private:
 
     Winmm m_winmm;
     MidiOutput m_midi;
+    std::unique_ptr<FirstPaintWatch> m_firstPaint;
     WindowPlacement& m_placement;
     std::unique_ptr<PlaybackYield> m_ownYield;
     std::unique_ptr<Form1> m_form;

@@ -9,6 +9,7 @@
 
 #include "app/app.h"
 #include "tests/support/fake_window_placement.h"
+#include "tests/support/mapper_caught_up.h"
 #include "tests/support/stamping_provider.h"
 
 using namespace tonkelin;
@@ -28,7 +29,7 @@ int main(int argc, char* argv[]) {
     test::FakeWindowPlacement placement;
     App app({midi, ticks, placement});
     app.Form_Load();
-    if (!app.winmm().flush(kArrivalLimit)) return 1;
+    if (!test::runUntilMapperCaughtUp(app.winmm(), kArrivalLimit)) return 1;
 
     constexpr int kRounds = 20000;
     std::vector<double> micros;

@@ -48,6 +48,7 @@ void BM_NoteOnThroughMapperToCaptureSink(benchmark::State& state) {
     Winmm winmm(capture);
     MidiOutput output(winmm);
     output.OpenMidiOutput();
+    winmm.begin();
     int note = 0;
     std::uint64_t sent = 0;
     for (auto _ : state) {
@@ -92,6 +93,7 @@ void BM_NoteOnHandedToMapperQueue(benchmark::State& state) {
     Winmm winmm(provider);
     MidiOutput output(winmm);
     output.OpenMidiOutput();
+    winmm.begin();
     std::vector<double> samples;
     samples.reserve(1 << 20);
     std::uint64_t sent = g_rig->peer->midiCount();
@@ -125,6 +127,7 @@ void BM_NoteOnToJackPortQueue(benchmark::State& state) {
     Winmm winmm(provider);
     MidiOutput output(winmm);
     output.OpenMidiOutput();
+    winmm.begin();
     if (!winmm.flush(std::chrono::seconds(10))) return state.SkipWithError("the port did not open");
     std::vector<double> samples;
     samples.reserve(1 << 16);
@@ -154,6 +157,7 @@ void BM_NoteOnToJackPeer(benchmark::State& state) {
     Winmm winmm(provider);
     MidiOutput output(winmm);
     output.OpenMidiOutput();
+    winmm.begin();
     std::vector<double> samples;
     std::mt19937 random(42);
     std::uniform_int_distribution<int> phase(0, 5333);  // µs within one JACK period

@@ -17,6 +17,7 @@
 
 #include "app/app.h"
 #include "tests/support/fake_window_placement.h"
+#include "tests/support/mapper_caught_up.h"
 #include "tests/support/stamping_provider.h"
 
 using namespace tonkelin;
@@ -85,7 +86,7 @@ int main(int argc, char* argv[]) {
     BusyYield busyYield;
     App app({midi, ticks, placement, busy ? &busyYield : nullptr, [] {}});
     app.Form_Load();
-    QCoreApplication::processEvents();
+    if (!test::runUntilMapperCaughtUp(app.winmm(), std::chrono::seconds(10))) return 1;
 
     // Record the take: the limit's stop ends the recording at its 10000th line.
     const std::vector<std::uint32_t> times = lineTimes();

@@ -4,7 +4,6 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/display/start_up_shown.h"
 #include "platform/log.h"
 #include "platform/midi/mapper_port.h"
 
@@ -21,10 +20,17 @@ public:
     // The thread may begin: look at the system and open the destination.
     void begin() { raise(m_begun, m_wake); }
 
-    // The thread's side: waits for begin(), the close or `limit`.
-    void waitToBegin(std::chrono::milliseconds limit) {
+    // The thread's side: waits for begin(), the close or `limit`; true unless closing came
+    // first.
+    bool waitToBegin(std::optional<std::chrono::milliseconds> limit) {
         std::unique_lock lock(m_mutex);
-        m_wake.wait_for(lock, limit, [&] { return m_begun || m_closing; });
+        const auto begunOrClosing = [&] { return m_begun || m_closing; };
+        if (limit) {
+            m_wake.wait_for(lock, *limit, begunOrClosing);
+        } else {
+            m_wake.wait(lock, begunOrClosing);
+        }
+        return !m_closing || m_begun;
     }
 
     bool post(std::uint32_t packed) {
@@ -62,9 +68,6 @@ public:
 
     bool flush(std::chrono::milliseconds limit) {
         std::unique_lock lock(m_mutex);
-        // Whoever waits for the messages to arrive wants the destination open now.
-        m_begun = true;
-        m_wake.notify_one();
         const std::uint64_t posted = m_posted;
         return m_progress.wait_for(lock, limit, [&] { return m_passedOn >= posted || m_closed; });
     }
@@ -99,17 +102,17 @@ private:
     bool m_closed = false;
 };
 
-MapperThread::MapperThread(MidiBackendProvider& provider, Now now)
+MapperThread::MapperThread(MidiBackendProvider& provider,
+                           std::optional<std::chrono::milliseconds> beginLimit, Now now)
     : m_queue(std::make_shared<Queue>(now)),
-      m_thread(&MapperThread::run, m_queue, std::ref(provider)) {
-    // Begins once the program has shown its start: what is posted meanwhile waits in the queue.
-    whenStartUpShown([queue = std::weak_ptr<Queue>(m_queue)] {
-        if (std::shared_ptr<Queue> q = queue.lock()) q->begin();
-    });
-}
+      m_thread(&MapperThread::run, m_queue, std::ref(provider), beginLimit) {}
 
 MapperThread::~MapperThread() {
     close();
+}
+
+void MapperThread::begin() {
+    m_queue->begin();
 }
 
 bool MapperThread::post(std::uint32_t packed) {
@@ -131,8 +134,13 @@ void MapperThread::close() {
     }
 }
 
-void MapperThread::run(std::shared_ptr<Queue> queue, MidiBackendProvider& provider) {
-    queue->waitToBegin(kBeginLimit);
+void MapperThread::run(std::shared_ptr<Queue> queue, MidiBackendProvider& provider,
+                       std::optional<std::chrono::milliseconds> beginLimit) {
+    if (!queue->waitToBegin(beginLimit)) {
+        qCDebug(lcTonkelin) << "MIDI mapper: closed before it began; nothing opened";
+        queue->closed();
+        return;
+    }
     std::unique_ptr<MidiBackend> backend = provider.openBackend();
     if (backend) {
         qCDebug(lcTonkelin) << "MIDI mapper sends to" << backend->describe().c_str();

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "platform/midi/midi_backend.h"
@@ -15,9 +16,9 @@ namespace tonkelin {
 //
 // Looking at the system and opening the destination (loading a synthesizer's libraries,
 // joining a JACK server) take this process's time and the machine's, which the window's start
-// needs more: opened on the application's thread, the thread begins once the program has shown
-// its start (whenStartUpShown), or at kBeginLimit, or when something waits for the messages
-// (flush, close).
+// needs more: the thread begins when its owner says so (begin(): the window has been drawn), or
+// at its begin limit should that never come. Closed before it began, it opens nothing: what
+// waited in the queue never sounded anywhere.
 //
 // Should the destination go away (its server stops, its audio ends), the thread lets it go
 // and asks the provider for a new one at once and then about once a second, until one opens;
@@ -37,8 +38,6 @@ public:
     // run meanwhile: a playback whose whole take (10000 lines) falls due at once, then its 128
     // note-offs; or a few seconds of the busiest playing.
     static constexpr std::size_t kQueueCapacity = 16384;
-    // How long the thread waits at most for the program to show its start.
-    static constexpr std::chrono::milliseconds kBeginLimit{1000};
     // How long closing waits for the thread, which may still be opening the destination.
     static constexpr std::chrono::milliseconds kCloseLimit{2500};
     // How often the thread, idle, looks whether its destination is still there.
@@ -48,11 +47,16 @@ public:
     // How late a note may still be played.
     static constexpr std::chrono::milliseconds kLateLimit{100};
 
-    // Starts the thread, which opens `provider`'s destination; the provider must outlive it.
-    explicit MapperThread(MidiBackendProvider& provider, Now now = &Clock::now);
+    // Starts the thread, which opens `provider`'s destination once begun, or `beginLimit` after
+    // now (never without one); the provider must outlive it.
+    MapperThread(MidiBackendProvider& provider, std::optional<std::chrono::milliseconds> beginLimit,
+                 Now now = &Clock::now);
     ~MapperThread();
     MapperThread(const MapperThread&) = delete;
     MapperThread& operator=(const MapperThread&) = delete;
+
+    // The thread may look at the system and open the destination. Never waits.
+    void begin();
 
     // Never waits: false when the queue is full or closing has begun, and the message is
     // dropped.
@@ -73,7 +77,8 @@ private:
         std::uint32_t packed;
         Clock::time_point at;
     };
-    static void run(std::shared_ptr<Queue> queue, MidiBackendProvider& provider);
+    static void run(std::shared_ptr<Queue> queue, MidiBackendProvider& provider,
+                    std::optional<std::chrono::milliseconds> beginLimit);
 
     std::shared_ptr<Queue> m_queue;
     std::thread m_thread;

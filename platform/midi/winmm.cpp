@@ -25,7 +25,8 @@ std::vector<Winmm*>& openOutputs() {
 
 }  // namespace
 
-Winmm::Winmm(MidiBackendProvider& provider) : m_provider(provider) {}
+Winmm::Winmm(MidiBackendProvider& provider, std::optional<std::chrono::milliseconds> beginLimit)
+    : m_provider(provider), m_beginLimit(beginLimit) {}
 
 Winmm::~Winmm() {
     close();
@@ -44,7 +45,7 @@ MMRESULT Winmm::midiOutOpen(HMIDIOUT* handle, std::uint32_t deviceId, std::uintp
         qCDebug(lcTonkelin) << "MIDI mapper: no output, running silent";
         return MIDIERR_NODEVICE;
     }
-    m_thread = std::make_unique<MapperThread>(m_provider);
+    m_thread = std::make_unique<MapperThread>(m_provider, m_beginLimit);
     static std::once_flag atExit;
     std::call_once(atExit, [] { std::atexit(closeAllAtExit); });
     {
@@ -65,6 +66,10 @@ MMRESULT Winmm::midiOutClose(HMIDIOUT handle) {
     if (handle == 0 || handle != m_handle) return MMSYSERR_INVALHANDLE;
     close();
     return MMSYSERR_NOERROR;
+}
+
+void Winmm::begin() {
+    if (m_handle != 0) m_thread->begin();
 }
 
 bool Winmm::flush(std::chrono::milliseconds limit) {

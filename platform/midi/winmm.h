@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "platform/midi/midi_backend.h"
 
@@ -29,13 +30,20 @@ constexpr MMRESULT MIDIERR_NODEVICE = 68;
 //
 // The destination is opened, sent to and closed on the mapper's own thread while the caller
 // goes on; messages wait in order until it is ready, and sending never waits (a full queue
-// drops).
+// drops). The thread looks at the system and opens the destination only once it is told to
+// begin (the program's window has been drawn), or at the begin limit after the open should
+// that never come.
 //
 // Should the process end while the output is open (the window system gone, exit() called),
 // the output is closed on the way out.
 class Winmm {
 public:
-    explicit Winmm(MidiBackendProvider& provider);
+    // How long an open output waits at most to be told to begin.
+    static constexpr std::chrono::milliseconds kBeginLimit{1000};
+
+    // `beginLimit`: none waits for begin() for good (tests that prove the program's start).
+    explicit Winmm(MidiBackendProvider& provider,
+                   std::optional<std::chrono::milliseconds> beginLimit = kBeginLimit);
     ~Winmm();
     Winmm(const Winmm&) = delete;
     Winmm& operator=(const Winmm&) = delete;
@@ -46,9 +54,14 @@ public:
     MMRESULT midiOutShortMsg(HMIDIOUT handle, std::uint32_t message);
     MMRESULT midiOutClose(HMIDIOUT handle);
 
+    // The open output's thread may look at the system and open the destination now. Never
+    // waits; nothing when the output is not open.
+    void begin();
+
     // Waits until every message sent so far has reached the destination, at most `limit`;
-    // false when it has not. At once when the output is not open. For tests and benchmarks,
-    // which look at what arrived; the program itself never waits for its destination.
+    // false when it has not. At once when the output is not open. Only waits: an output not
+    // yet begun holds it up. For tests and benchmarks, which look at what arrived; the program
+    // itself never waits for its destination.
     bool flush(std::chrono::milliseconds limit);
 
 private:
@@ -56,6 +69,7 @@ private:
     void close();
 
     MidiBackendProvider& m_provider;
+    const std::optional<std::chrono::milliseconds> m_beginLimit;
     HMIDIOUT m_handle = 0;  // the handle while the output is open, else 0
     HMIDIOUT m_nextHandle = 0x1000;
     std::unique_ptr<MapperThread> m_thread;  // while the output is open

@@ -39,6 +39,7 @@ void MidiOutputTest::packedValues() {
     Winmm winmm(capture);
     MidiOutput out(winmm);
     out.OpenMidiOutput();
+    winmm.begin();
     QVERIFY(out.hMidiOut != 0);
     if (op == "on") out.NoteOn(arg);
     if (op == "off") out.NoteOff(arg);
@@ -91,6 +92,7 @@ void MidiOutputTest::closeEndsSoundingNotesOnly() {
     Winmm winmm(capture);
     HMIDIOUT handle = 0;
     QCOMPARE(winmm.midiOutOpen(&handle, MIDI_MAPPER, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+    winmm.begin();
     for (std::uint32_t m : sent) QCOMPARE(winmm.midiOutShortMsg(handle, m), MMSYSERR_NOERROR);
     QVERIFY(winmm.flush(test::kFlushLimit));
     capture.clear();

@@ -115,6 +115,7 @@ private slots:
             MidiOutput output(winmm);
             winmm.midiOutGetNumDevs();
             output.OpenMidiOutput();
+            winmm.begin();
             output.ProgramChange(0);
             output.NoteOn(60);
             output.NoteOff(60);
@@ -154,6 +155,7 @@ private slots:
             Winmm winmm(provider);
             MidiOutput output(winmm);
             output.OpenMidiOutput();
+            winmm.begin();
             output.AllNotesOff();
             output.CloseMidiOutput();
             m_server->sent();
@@ -308,8 +310,8 @@ private slots:
             output.ProgramChange(0);
             m_server->sending();
             output.NoteOn(60);
-            // Start-up done, the window's thread gets to its event loop: the mapper begins.
-            QCoreApplication::processEvents();
+            // Start-up done, the window drawn: the mapper begins.
+            winmm.begin();
             JackGraph graph;
             if (!graph.waitForPort(QStringLiteral("Tonkelin:left"), 1000)) {
                 return QStringLiteral("no synthesizer port after %1 ms").arg(sinceOpen.elapsed());

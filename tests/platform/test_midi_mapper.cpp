@@ -6,6 +6,7 @@
 #include <QTest>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -13,6 +14,7 @@
 #include "platform/bounded_call.h"
 #include "platform/midi/mapper_thread.h"
 #include "platform/midi/system_midi_provider.h"
+#include "platform/midi/winmm.h"
 #include "recorder/take.h"
 #include "tests/support/scripted_destination.h"
 #include "tests/support/test_app.h"
@@ -31,6 +33,7 @@ class SlowDestination final : public MidiBackendProvider {
 public:
     unsigned deviceCount() override { return 1; }
     std::unique_ptr<MidiBackend> openBackend() override {
+        if (onOpening) onOpening();
         std::unique_lock lock(m_mutex);
         m_opening = true;
         if (!m_mayOpen.wait_for(lock, std::chrono::seconds(30), [&] { return m_open; }))
@@ -55,6 +58,9 @@ public:
         std::lock_guard lock(m_mutex);
         return m_closed;
     }
+
+    // Called on the mapper's thread as the opening begins; set it before.
+    std::function<void()> onOpening;
 
 private:
     class Port final : public MidiBackend {
@@ -83,9 +89,11 @@ private:
 };
 
 // The mapper opened on a destination that has not opened yet.
+// `begin`: told to begin at once, as the program does once its window has been drawn.
 struct MapperOnSlowDestination {
-    MapperOnSlowDestination() {
+    explicit MapperOnSlowDestination(bool begin = true) {
         opened = winmm.midiOutOpen(&handle, MIDI_MAPPER, 0, 0, CALLBACK_NULL);
+        if (begin) winmm.begin();
     }
     SlowDestination destination;
     Winmm winmm{destination};
@@ -187,6 +195,23 @@ MapperThread::Clock::time_point testClock() {
     return MapperThread::Clock::time_point(std::chrono::milliseconds(g_testClockMs.load()));
 }
 
+// Runs `seen` on the first event of `type` that `watched` receives, before it is handled.
+class EventSeen final : public QObject {
+public:
+    EventSeen(QObject& watched, QEvent::Type type, std::function<void()> seen)
+        : m_type(type), m_seen(std::move(seen)) {
+        watched.installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == m_type && m_seen) std::exchange(m_seen, nullptr)();
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    std::function<void()> m_seen;
+};
+
 }  // namespace
 
 class TestMidiMapper : public QObject {
@@ -258,7 +283,8 @@ private slots:
         QFETCH(Messages, expected);
         g_testClockMs = 0;
         SlowDestination destination;
-        MapperThread mapper(destination, &testClock);
+        MapperThread mapper(destination, std::nullopt, &testClock);
+        mapper.begin();
         for (std::uint32_t message : early) QVERIFY(mapper.post(message));
         g_testClockMs = openedAtMs;
         for (std::uint32_t message : atOpen) QVERIFY(mapper.post(message));
@@ -268,55 +294,64 @@ private slots:
         QCOMPARE(destination.received(), expected);
     }
 
-    // The mapper looks at the system and opens its destination once the window's thread has
-    // got to its event loop, not while the window is built and shown: what it sent meanwhile
-    // waits in the queue.
-    void theDestinationOpensOnceTheWindowIsUp() {
+    // The mapper looks at the system and opens its destination once the window has been drawn,
+    // not while the window is built and shown, however long its thread is busy: what it sent
+    // meanwhile waits in the queue. No time limit here: only the window's start can begin it.
+    void theDestinationOpensOnceTheWindowHasBeenDrawn() {
         SlowDestination destination;
         ManualTickSource clock{0};
         test::FakeWindowPlacement placement;
-        App app(Environment{destination, clock, placement});
-        QElapsedTimer sinceStart;
-        sinceStart.start();
+        App app(Environment{destination, clock, placement, nullptr, {}, std::nullopt});
+        std::atomic<bool> painted = false;
+        std::atomic<bool> paintedWhenOpening = false;
+        destination.onOpening = [&] { paintedWhenOpening = painted.load(); };
+        EventSeen firstPaint(app.form(), QEvent::Paint, [&] { painted = true; });
         app.Form_Load();
         // The window's thread still busy, far longer than the opening needs.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         QVERIFY(!destination.opening());
         QTRY_VERIFY_WITH_TIMEOUT(destination.opening(), 10000);
-        // The event loop began it, not the limit.
-        QVERIFY2(sinceStart.elapsed() < MapperThread::kBeginLimit.count(),
-                 qPrintable(QStringLiteral("opened after %1 ms").arg(sinceStart.elapsed())));
+        QVERIFY(paintedWhenOpening);
         destination.letOpen();
         app.form().close();
         QCOMPARE(destination.received(), std::vector<std::uint32_t>{0xC0u});
     }
 
-    // With no event loop to get to, the mapper begins by itself after kBeginLimit; whoever
-    // waits for the messages (a flush) has it begin at once.
-    void withoutAnEventLoopTheMapperBeginsByItself_data() {
+    // A window that is never drawn: the mapper begins by itself at the limit. Waiting for the
+    // messages (a flush) does not begin it; only its begin or the limit does.
+    void withoutTheWindowDrawnTheMapperBeginsAtTheLimit_data() {
         QTest::addColumn<bool>("flush");
-        QTest::newRow("nobody waits: at the limit") << false;
-        QTest::newRow("a flush: at once") << true;
+        QTest::newRow("nobody waits") << false;
+        QTest::newRow("a flush waits meanwhile") << true;
     }
 
-    void withoutAnEventLoopTheMapperBeginsByItself() {
+    void withoutTheWindowDrawnTheMapperBeginsAtTheLimit() {
         QFETCH(bool, flush);
         QElapsedTimer sinceOpen;
         sinceOpen.start();
-        MapperOnSlowDestination mapper;
+        MapperOnSlowDestination mapper(/*begin=*/false);
         QCOMPARE(mapper.opened, MMSYSERR_NOERROR);
         if (flush) {
             QCOMPARE(mapper.winmm.midiOutShortMsg(mapper.handle, test::on(60)), MMSYSERR_NOERROR);
-            QVERIFY(!mapper.winmm.flush(std::chrono::milliseconds(0)));
+            QVERIFY(!mapper.winmm.flush(std::chrono::milliseconds(200)));
         }
         while (!mapper.destination.opening() && sinceOpen.elapsed() < 10000)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         const qint64 openedAfter = sinceOpen.elapsed();
         QVERIFY(mapper.destination.opening());
-        const qint64 limit = MapperThread::kBeginLimit.count();
-        QVERIFY2(flush ? openedAfter < limit : openedAfter >= limit,
+        QVERIFY2(openedAfter >= Winmm::kBeginLimit.count(),
                  qPrintable(QStringLiteral("opened after %1 ms").arg(openedAfter)));
         mapper.destination.letOpen();
+    }
+
+    // Closed before it was told to begin, the output opens no destination: nothing that was
+    // queued ever sounded, and the close does not wait for a look at the system.
+    void closedBeforeItBeganOpensNothing() {
+        MapperOnSlowDestination mapper(/*begin=*/false);
+        QCOMPARE(mapper.opened, MMSYSERR_NOERROR);
+        QCOMPARE(mapper.winmm.midiOutShortMsg(mapper.handle, test::on(60)), MMSYSERR_NOERROR);
+        QCOMPARE(mapper.winmm.midiOutClose(mapper.handle), MMSYSERR_NOERROR);
+        QVERIFY(!mapper.destination.opening());
     }
 
     // A destination that is not ready yet takes no more than the queue holds; the rest is
@@ -366,6 +401,7 @@ private slots:
         QVERIFY(winmm.flush(std::chrono::milliseconds(0)));  // not open: nothing to wait for
         HMIDIOUT handle = 0;
         QCOMPARE(winmm.midiOutOpen(&handle, MIDI_MAPPER, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+        winmm.begin();
         // An instrument, which is passed on however late.
         QCOMPARE(winmm.midiOutShortMsg(handle, kProgram5), MMSYSERR_NOERROR);
         QElapsedTimer timer;
@@ -396,6 +432,7 @@ private slots:
         Winmm winmm(system.provider);
         HMIDIOUT handle = 0;
         QCOMPARE(winmm.midiOutOpen(&handle, MIDI_MAPPER, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+        winmm.begin();
         QCOMPARE(winmm.midiOutShortMsg(handle, kProgram5), MMSYSERR_NOERROR);
         QCOMPARE(winmm.midiOutShortMsg(handle, test::on(60)), MMSYSERR_NOERROR);
         QTRY_COMPARE_WITH_TIMEOUT(system.opened(), 1u, 10000);
@@ -431,6 +468,7 @@ private slots:
         Winmm winmm(system.provider);
         HMIDIOUT handle = 0;
         QCOMPARE(winmm.midiOutOpen(&handle, MIDI_MAPPER, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+        winmm.begin();
         QCOMPARE(winmm.midiOutShortMsg(handle, test::on(60)), MMSYSERR_NOERROR);
         QTRY_COMPARE_WITH_TIMEOUT(system.opened(), 1u, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(system.received(0).size(), 1u, 10000);
@@ -466,7 +504,9 @@ private slots:
         Winmm winmm(*destination);
         HMIDIOUT handle = 0;
         QCOMPARE(winmm.midiOutOpen(&handle, MIDI_MAPPER, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+        winmm.begin();
         QCOMPARE(winmm.midiOutShortMsg(handle, test::on(60)), MMSYSERR_NOERROR);
+        QTRY_VERIFY_WITH_TIMEOUT(destination->opening(), 10000);
         QElapsedTimer timer;
         timer.start();
         QCOMPARE(winmm.midiOutClose(handle), MMSYSERR_NOERROR);

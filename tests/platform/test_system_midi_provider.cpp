@@ -108,6 +108,7 @@ private slots:
         QCOMPARE(winmm.midiOutGetNumDevs(), devices);
         HMIDIOUT handle = 0;
         const MMRESULT result = winmm.midiOutOpen(&handle, MIDI_MAPPER, 0, 0, CALLBACK_NULL);
+        winmm.begin();
         if (devices == 0) {
             QCOMPARE(result, MIDIERR_NODEVICE);
             QCOMPARE(winmm.midiOutShortMsg(handle, 0x007F3C90u), MMSYSERR_INVALHANDLE);

@@ -34,6 +34,8 @@ struct SteadyApp {
         app.Form_Load();
         QApplication::setActiveWindow(&app.form());
         if (!QTest::qWaitForWindowExposed(&app.form())) qFatal("the window was never shown");
+        if (!QTest::qWaitFor([this] { return capture.opens() > 0; }, int(kFlushLimit.count())))
+            qFatal("the MIDI mapper never began: the window's first paint did not start it");
     }
     Form1& form() { return app.form(); }
     Recorder& recorder() { return app.recorder(); }
@@ -58,7 +60,8 @@ struct SteadyApp {
     SteadyTickSource ticks;
     MidiCapture capture{&ticks};
     FakeWindowPlacement placement;
-    App app{Environment{capture, ticks, placement}};
+    // No time limit: only the window's start begins the mapper.
+    App app{Environment{capture, ticks, placement, nullptr, {}, std::nullopt}};
 };
 
 }  // namespace

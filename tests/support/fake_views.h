@@ -59,6 +59,7 @@ private:
 struct LoggedMidi {
     explicit LoggedMidi(CallLog& log) : m_log(log) {
         midi.OpenMidiOutput();
+        winmm.begin();
         m_log.bringIn = [this] { return arrived(); };
     }
     ~LoggedMidi() { m_log.bringIn = nullptr; }

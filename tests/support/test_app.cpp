@@ -25,13 +25,22 @@ void ScriptedYield::yieldUntil(std::uint32_t) {
 
 TestApp::TestApp(bool midiPresent, bool start) {
     capture.present = midiPresent;
-    app = std::make_unique<App>(Environment{capture, ticks, placement, &yield});
+    app = std::make_unique<App>(
+        Environment{capture, ticks, placement, &yield, {}, /*mapperBeginLimit=*/std::nullopt});
     clock.settle = [this] { flush(); };
     if (start) {
         app->Form_Load();
         QApplication::setActiveWindow(&form());
-        if (!QTest::qWaitForWindowExposed(&form())) qFatal("the window was never shown");
+        waitUntilBegun();
     }
+}
+
+void TestApp::waitUntilBegun() {
+    if (!QTest::qWaitForWindowExposed(&form())) qFatal("the window was never shown");
+    if (!capture.present) return;
+    if (!QTest::qWaitFor([this] { return capture.opens() > 0; },
+                         static_cast<int>(kFlushLimit.count())))
+        qFatal("the MIDI mapper never began: the window's first paint did not start it");
 }
 
 TestApp::~TestApp() {

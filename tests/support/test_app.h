@@ -67,11 +67,17 @@ private:
 // The program's MIDI goes its one way, through the mapper's thread, to the sink; what the
 // sink has is read after flush(), which waits until the mapper has passed on all it was
 // handed. sent() and clearSent() flush first, and so does the clock before it moves.
+//
+// The mapper begins as in the program, once the window has been drawn, but with no time limit
+// to fall back on: a start that never fires fails every test that plays.
 struct TestApp {
     explicit TestApp(bool midiPresent = true, bool start = true);
     ~TestApp();
 
     Form1& form() { return app->form(); }
+    // After Form_Load: waits, running the event loop, until the window is drawn and the mapper
+    // has opened the sink; fatal when that does not happen (with no MIDI output, at once).
+    void waitUntilBegun();
     // Waits until every message the program sent has reached the sink.
     void flush();
     // Packed MIDI messages since the last clear, and with their tick stamps.

@@ -61,19 +61,16 @@ private slots:
 void WindowTest::startupSendsOneProgramChange() {
     TestApp t(true, false);
     QCOMPARE(t.capture.opens(), 0);
-    // What the sink has once the mapper has passed on all it was handed when the window shows.
-    std::vector<std::uint32_t> sentWhenShown;
+    // As the window shows, the output is open and its program change queued, but the mapper
+    // has not begun: it looks for its destination once the window has been drawn.
     int opensWhenShown = -1;
-    EventHook onShow(&t.form(), QEvent::Show, [&] {
-        sentWhenShown = t.sent();
-        opensWhenShown = t.capture.opens();
-    });
+    EventHook onShow(&t.form(), QEvent::Show, [&] { opensWhenShown = t.capture.opens(); });
     t.app->Form_Load();
-    // After the open and before the window shows.
-    QCOMPARE(opensWhenShown, 1);
-    QCOMPARE(sentWhenShown, std::vector<std::uint32_t>{0x000000C0u});
-    QCOMPARE(t.sent(), std::vector<std::uint32_t>{0x000000C0u});
+    QCOMPARE(opensWhenShown, 0);
     QVERIFY(t.form().isVisible());
+    t.waitUntilBegun();
+    QCOMPARE(t.capture.opens(), 1);
+    QCOMPARE(t.sent(), std::vector<std::uint32_t>{0x000000C0u});
     QCOMPARE(t.form().Combo1()->currentText(), QStringLiteral("Acoustic Grand Piano"));
     QCOMPARE(t.form().Combo1()->currentIndex(), 0);
 }
