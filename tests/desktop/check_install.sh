@@ -31,5 +31,29 @@ grep -q "<id>$id</id>" "$metainfo" || fail "metainfo names another id"
 grep -qaF "$id" "$prefix/bin/tonkelin" || fail "the program sets another desktop file name"
 
 desktop-file-validate "$desktop"
-appstreamcli validate --no-net --pedantic "$metainfo" >/dev/null || appstreamcli validate --no-net "$metainfo"
+
+# What software centres and application stores show, beyond what the validator requires.
+has() { grep -qE "$1" "$metainfo" || fail "metainfo lacks $2"; }
+has '<url type="homepage">https://[^<]+</url>' "an https homepage"
+has '<url type="bugtracker">https://[^<]+</url>' "an https bug tracker"
+has "<launchable type=\"desktop-id\">$id.desktop</launchable>" "the launchable desktop entry"
+has '<content_rating type="oars-1\.[01]"' "a content rating"
+has '<release version="[^"]+" date="[0-9]{4}-[0-9]{2}-[0-9]{2}"' "a release with its date"
+has '<screenshot type="default">' "a default screenshot"
+has '<caption>[^<]+</caption>' "a screenshot caption"
+has '<image type="source" width="[0-9]+" height="[0-9]+">https://[^<]+\.png</image>' "the screenshot's https image"
+has '<color type="primary" scheme_preference="light">#[0-9a-f]{6}</color>' "a light branding colour"
+has '<color type="primary" scheme_preference="dark">#[0-9a-f]{6}</color>' "a dark branding colour"
+# The developer as this system's AppStream reads it (a <developer> block from 1.0 on).
+has '<developer id="[a-z0-9.]+">|<developer_name>' "the developer"
+# The screenshot is served under the homepage.
+homepage=$(sed -n 's|.*<url type="homepage">\(https://[^<]*\)</url>.*|\1|p' "$metainfo")
+[[ "$(grep '<image ' "$metainfo")" == *">$homepage"* ]] || fail "the screenshot is not under the homepage $homepage"
+
+# No error, warning or info from this system's validator. Its one pedantic hint,
+# cid-contains-uppercase-letter, is the application id itself: the id names the installed
+# files and the program's desktop file name, and stays as it is.
+validation=$(appstreamcli validate --no-net --pedantic "$metainfo" 2>&1) || { echo "$validation"; fail "appstreamcli validate failed"; }
+issues=$(grep -E '^[EWIP]:' <<<"$validation" | grep -v ' cid-contains-uppercase-letter ' || true)
+[ -z "$issues" ] || { echo "$validation"; fail "appstreamcli validate $(appstreamcli --version | head -1) reports issues"; }
 echo "1 passed, 0 failed"
