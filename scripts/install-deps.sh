@@ -10,7 +10,7 @@ packages=(
     build-essential cmake pkg-config clang-format file
     qt6-base-dev qt6-base-dev-tools libxcb1-dev libxcb-xkb-dev
     librtmidi-dev libasound2-dev libjack-jackd2-dev jackd2
-    libfluidsynth-dev fluidsynth timgm6mb-soundfont
+    libfluidsynth-dev fluidsynth timgm6mb-soundfont libpipewire-0.3-dev
     pulseaudio pulseaudio-utils
     fonts-ipafont-gothic
     libbenchmark-dev
@@ -19,9 +19,11 @@ packages=(
 )
 
 # Only for the tests: window managers that tell their frame at different times (KWin pulls
-# some 150 packages, about 180 MB; a private D-Bus session bus keeps its settings and xfwm4's).
+# some 150 packages, about 180 MB; a private D-Bus session bus keeps its settings and xfwm4's),
+# git for the format check's file list, and debootstrap for the Debian package's install into
+# a fresh root of this release.
 if [ "${1:-}" = "--tests" ]; then
-    packages+=(fluxbox kwin-x11 kwin-style-breeze icewm xfwm4 dbus-daemon)
+    packages+=(fluxbox kwin-x11 kwin-style-breeze icewm xfwm4 dbus-daemon git debootstrap debian-archive-keyring)
 fi
 
 missing=()
