@@ -98,7 +98,19 @@ echo "installed with its dependencies in $(( $(now_ms) - started )) ms ($(grep -
 # which the root shares): started from the root's own PATH, it must show its window and keep
 # running until SIGTERM ends it, which it must do with exit status 0.
 start_xvfb 1024x400
-debian_root_run "$scratch" env DISPLAY="$DISPLAY" QT_QPA_PLATFORM=xcb JACK_NO_START_SERVER=1 \
+# A sanitizer build's program keeps the suite's sanitizer settings, its leak suppressions
+# copied into the root.
+sanitizer_settings=()
+for name in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS; do
+    value=${!name:-}
+    [ -n "$value" ] || continue
+    if [[ $value =~ suppressions=([^:]+) ]] && [ -f "${BASH_REMATCH[1]}" ]; then
+        cp "${BASH_REMATCH[1]}" "$scratch/root/$name.supp"
+        value=${value/${BASH_REMATCH[1]}//root/$name.supp}
+    fi
+    sanitizer_settings+=("$name=$value")
+done
+debian_root_run "$scratch" env DISPLAY="$DISPLAY" QT_QPA_PLATFORM=xcb JACK_NO_START_SERVER=1 "${sanitizer_settings[@]}" \
     QT_LOGGING_RULES="tonkelin.debug=true" bash -c '
         tonkelin >/root/program.log 2>&1 &
         program=$!
