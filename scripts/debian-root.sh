@@ -57,6 +57,9 @@ debian_root_run() {
     unshare --mount --propagation private -- bash -euc '
         dir=$1
         shift
+        # The root is a mount of its own, so that a namespace made inside it again can set
+        # its propagation (chroot to a plain folder leaves / without a mount).
+        mount --rbind "$dir" "$dir"
         mount -t proc proc "$dir/proc"
         mount -t sysfs -o ro sysfs "$dir/sys" 2>/dev/null || mount --rbind -o ro /sys "$dir/sys"
         mount -t tmpfs -o mode=0755,size=16m tmpfs "$dir/dev"
