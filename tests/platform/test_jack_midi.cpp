@@ -294,8 +294,10 @@ private slots:
         });
     }
 
-    // As at start-up: the look at the system, the open, the program change and a note at once;
-    // FluidSynth is loaded and started behind them, and the note is heard within a second.
+    // As at start-up: the look at the system, the open and the program change at once;
+    // FluidSynth is loaded and started behind them, and a key played as soon as its audio is
+    // there is heard within a second of the open. (A key played earlier would come out too
+    // late, and is dropped.)
     void builtInSynthSoundsWithinASecondOfStartUp() {
         if (alsaDestinationPresent()) QSKIP("this machine has an ALSA synth, which comes first");
         if (systemSoundFont().empty()) QSKIP("no General MIDI SoundFont is installed");
@@ -309,7 +311,6 @@ private slots:
             output.OpenMidiOutput();
             output.ProgramChange(0);
             m_server->sending();
-            output.NoteOn(60);
             // Start-up done, the window drawn: the mapper begins.
             winmm.begin();
             JackGraph graph;
@@ -319,6 +320,7 @@ private slots:
             if (!graph.listenTo(QStringLiteral("Tonkelin:left"))) {
                 return QStringLiteral("cannot listen");
             }
+            output.NoteOn(60);
             // The piano sounds on while the key is held: listening late still hears it.
             float peak = 0;
             while (peak <= 0.01f && sinceOpen.elapsed() < 1000) {
