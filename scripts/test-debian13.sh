@@ -25,6 +25,13 @@ started=$(date +%s)
 elapsed() { local s=$(( $(date +%s) - started )); printf '%dm%02ds' $((s / 60)) $((s % 60)); }
 
 if [ ! -x "$root/usr/bin/apt-get" ]; then
+    if ! command -v debootstrap >/dev/null; then
+        echo "$(stamp) == installing debootstrap"
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+            debootstrap debian-archive-keyring >/dev/null \
+            || { apt-get update -q >/dev/null && DEBIAN_FRONTEND=noninteractive apt-get install -y -q \
+                --no-install-recommends debootstrap debian-archive-keyring >/dev/null; }
+    fi
     echo "$(stamp) == making the Debian 13 root $root with debootstrap"
     debian_root_make trixie "$root"
     echo "$(stamp) == root made after $(elapsed)"
