@@ -28,15 +28,16 @@
 #include <thread>
 #include <vector>
 
-#include "bench/sound_server.h"
-#include "bench/spawn.h"
 #include "bench/x_display.h"
 #include "platform/midi/fluidsynth/fluidsynth_engine.h"
 #include "platform/midi/fluidsynth/soundfont_locator.h"
 #include "tests/support/jack_test_peers.h"
+#include "tests/support/sound_server.h"
+#include "tests/support/spawn.h"
 
 using namespace tonkelin;
 using namespace tonkelin::bench;
+using namespace tonkelin::test;
 using Clock = std::chrono::steady_clock;
 
 namespace {

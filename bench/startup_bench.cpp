@@ -24,11 +24,12 @@
 #include <unistd.h>
 #include <vector>
 
-#include "bench/spawn.h"
 #include "bench/x_display.h"
 #include "tests/support/jack_test_peers.h"
+#include "tests/support/spawn.h"
 
 using namespace tonkelin::bench;
+using namespace tonkelin::test;
 using Clock = std::chrono::steady_clock;
 
 namespace {

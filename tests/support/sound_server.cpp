@@ -1,4 +1,4 @@
-#include "bench/sound_server.h"
+#include "tests/support/sound_server.h"
 
 #include <unistd.h>
 
@@ -9,9 +9,9 @@
 #include <fstream>
 #include <thread>
 
-#include "bench/spawn.h"
+#include "tests/support/spawn.h"
 
-namespace tonkelin::bench {
+namespace tonkelin::test {
 
 namespace {
 
@@ -148,4 +148,4 @@ int SoundServer::underruns() const {
     return countLines(m_log, "UNDERFLOW", "");
 }
 
-}  // namespace tonkelin::bench
+}  // namespace tonkelin::test

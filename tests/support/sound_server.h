@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace tonkelin::bench {
+namespace tonkelin::test {
 
 class SoundServer {
 public:
@@ -52,4 +52,4 @@ private:
     std::vector<pid_t> m_pids;
 };
 
-}  // namespace tonkelin::bench
+}  // namespace tonkelin::test

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace tonkelin::bench {
+namespace tonkelin::test {
 
 // Starts `argv` with the benchmark's environment; `fd3`, when not -1, becomes the child's
 // descriptor 3, and `out`, when not -1, its standard output (otherwise it is dropped, as is
@@ -21,4 +21,4 @@ bool waitForExit(pid_t pid, int timeoutMs);
 // SIGTERM (or `signal`), then a wait; SIGKILL only if it still runs after `timeoutMs`.
 void stop(pid_t pid, int signal, int timeoutMs);
 
-}  // namespace tonkelin::bench
+}  // namespace tonkelin::test

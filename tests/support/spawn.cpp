@@ -1,4 +1,4 @@
-#include "bench/spawn.h"
+#include "tests/support/spawn.h"
 
 #include <fcntl.h>
 #include <sys/prctl.h>
@@ -9,7 +9,7 @@
 #include <csignal>
 #include <thread>
 
-namespace tonkelin::bench {
+namespace tonkelin::test {
 
 pid_t spawn(const std::vector<std::string>& argv, int fd3, int out, int in) {
     std::vector<char*> args;
@@ -49,4 +49,4 @@ void stop(pid_t pid, int signal, int timeoutMs) {
     waitForExit(pid, timeoutMs);
 }
 
-}  // namespace tonkelin::bench
+}  // namespace tonkelin::test
