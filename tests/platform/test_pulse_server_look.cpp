@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/midi/fluidsynth/fluidsynth_backend.h"
+#include "platform/midi/fluidsynth/pipewire_socket.h"
 #include "platform/midi/fluidsynth/pulse_server_look.h"
 
 using namespace tonkelin;
@@ -114,6 +115,35 @@ private slots:
         FakeServer fake(program.toLatin1().constData(), path);
         QVERIFY(fake.listening());
         QCOMPARE(lookAtPulseServer(path), server);
+    }
+
+    // PipeWire's own socket, which it looks for as its client library does.
+    void pipeWireSocket_data() {
+        QTest::addColumn<QString>("remote");
+        QTest::addColumn<QString>("runtimeDir");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("the default") << ""
+                                     << "/run/user/1000"
+                                     << "/run/user/1000/pipewire-0";
+        QTest::newRow("a remote by name") << "pipewire-1"
+                                          << "/run/user/1000"
+                                          << "/run/user/1000/pipewire-1";
+        QTest::newRow("a remote by path") << "/tmp/pw/socket"
+                                          << "/run/user/1000"
+                                          << "/tmp/pw/socket";
+        QTest::newRow("no runtime directory") << ""
+                                              << ""
+                                              << "";
+    }
+    void pipeWireSocket() {
+        QFETCH(QString, remote);
+        QFETCH(QString, runtimeDir);
+        QFETCH(QString, path);
+        const QByteArray name = remote.toUtf8();
+        const QByteArray dir = runtimeDir.toUtf8();
+        QCOMPARE(QString::fromStdString(pipeWireSocketPath(
+                     remote.isEmpty() ? nullptr : name.constData(), dir.constData())),
+                 path);
     }
 
     void lookWithoutServer() {

@@ -29,26 +29,28 @@ PulseServer pulseServerOfProgram(const std::string& name) {
     return PulseServer::Unknown;
 }
 
-PulseServer lookAtPulseServer(const std::string& socketPath) {
+std::string socketPeerProgram(const std::string& socketPath) {
     sockaddr_un address{};
-    if (socketPath.empty() || socketPath.size() >= sizeof(address.sun_path)) {
-        return PulseServer::Unknown;
-    }
+    if (socketPath.empty() || socketPath.size() >= sizeof(address.sun_path)) return {};
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size());
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) return PulseServer::Unknown;
+    if (fd < 0) return {};
     ucred peer{};
     socklen_t size = sizeof(peer);
     const bool known =
         connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 &&
         getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.pid > 0;
     close(fd);
-    if (!known) return PulseServer::Unknown;
+    if (!known) return {};
     std::ifstream comm("/proc/" + std::to_string(peer.pid) + "/comm");
     std::string name;
     std::getline(comm, name);
-    return pulseServerOfProgram(name);
+    return name;
+}
+
+PulseServer lookAtPulseServer(const std::string& socketPath) {
+    return pulseServerOfProgram(socketPeerProgram(socketPath));
 }
 
 PulseServer lookAtPulseServer() {

@@ -15,11 +15,14 @@ enum class PulseServer { Unknown, PulseAudio, PipeWire };
 // or without a runtime directory.
 std::string pulseSocketPath(const char* pulseServer, const char* runtimeDir);
 
+// The name (as /proc/PID/comm has it) of the program at the other end of the local socket
+// `socketPath`: the connect is answered by the kernel at once. Empty when any of that fails.
+std::string socketPeerProgram(const std::string& socketPath);
+
 // The server behind a socket owned by the program named `name` (as /proc/PID/comm has it).
 PulseServer pulseServerOfProgram(const std::string& name);
 
-// Connects to `socketPath` (a local connect is answered by the kernel at once), asks for the
-// process at the other end and reads its name. Unknown when any of that fails.
+// The server behind `socketPath` (socketPeerProgram). Unknown when that fails.
 PulseServer lookAtPulseServer(const std::string& socketPath);
 
 // The same for the socket this process's environment points the PulseAudio API at.
