@@ -65,9 +65,10 @@ public:
     bool start() {
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0) return false;
-        m_pid = spawn({"parec", "--device=bench.monitor", "--format=s16le", "--channels=1",
-                       "--rate=" + std::to_string(kRate), "--latency-msec=1", "--raw"},
-                      -1, fds[1]);
+        m_pid =
+            spawn({"parec", std::string("--device=") + SoundServer::kMonitor, "--format=s16le",
+                   "--channels=1", "--rate=" + std::to_string(kRate), "--latency-msec=1", "--raw"},
+                  -1, fds[1]);
         ::close(fds[1]);
         m_fd = fds[0];
         m_thread = std::thread([this] { run(); });

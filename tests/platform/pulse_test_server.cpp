@@ -128,8 +128,9 @@ bool PulseListener::start() {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    const char* argv[] = {"parec",        "--device=test.monitor", "--format=s16le", "--channels=1",
-                          "--rate=48000", "--latency-msec=1",      "--raw",          nullptr};
+    const QByteArray device = "--device=" + m_monitor.toUtf8();
+    const char* argv[] = {"parec",        device.constData(), "--format=s16le", "--channels=1",
+                          "--rate=48000", "--latency-msec=1", "--raw",          nullptr};
     const int failed =
         posix_spawnp(&m_pid, "parec", &actions, nullptr, const_cast<char* const*>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);

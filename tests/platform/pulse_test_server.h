@@ -42,6 +42,9 @@ private:
 // left unread holds up the sink): the loudest sample heard since the last look.
 class PulseListener {
 public:
+    // The monitor source it records; PulseTestServer's sink's by default.
+    explicit PulseListener(QString monitor = QStringLiteral("test.monitor"))
+        : m_monitor(std::move(monitor)) {}
     ~PulseListener();
     bool start();
     void stop();
@@ -54,6 +57,7 @@ public:
 private:
     void read();
 
+    QString m_monitor;
     pid_t m_pid = -1;
     int m_fd = -1;
     std::thread m_reader;

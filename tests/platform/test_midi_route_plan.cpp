@@ -16,13 +16,15 @@ struct MadeUpSystem {
     AlsaSequencerLook alsa;
     JackServerLook jack;
     std::vector<std::string> soundFonts;
+    bool soundServerIsPipeWire = false;
 };
 
 // The system as the mapper sees it: the ALSA sequencer, then JACK, then the built-in synthesizer.
 MidiSystem described(const MadeUpSystem& system) {
     return {{{kAlsaDestinationName, alsaOffer(system.alsa)},
              {kJackDestinationName, jackOffer(system.jack)},
-             {kFluidSynthDestinationName, fluidSynthOffer(system.soundFonts)}}};
+             {kFluidSynthDestinationName,
+              fluidSynthOffer(system.soundFonts, system.soundServerIsPipeWire)}}};
 }
 
 }  // namespace
@@ -198,6 +200,26 @@ private slots:
         QTest::newRow("two SoundFonts, both on JACK audio as well")
             << withTwoSoundFonts(withJack({}, {kMonitor}))
             << QStringList{"jack midi-monitor:input", kSynthWithJack, kOtherSynthWithJack} << 2u;
+        QTest::newRow("PipeWire desktop: the synth's own stream before PipeWire's PulseAudio layer")
+            <<
+            [] {
+                MadeUpSystem d = withSoundFont({});
+                d.soundServerIsPipeWire = true;
+                return d;
+            }()
+            << QStringList{QString::fromStdString("fluidsynth " + kSoundFont) +
+                           " [pipewire-stream pulseaudio alsa]"}
+            << 1u;
+        QTest::newRow("under pw-jack, PipeWire's JACK face without a MIDI input: its own stream")
+            <<
+            [] {
+                MadeUpSystem d = withSoundFont(withJack({}, {kPipeWireJackBridge}));
+                d.soundServerIsPipeWire = true;
+                return d;
+            }()
+            << QStringList{QString::fromStdString("fluidsynth " + kSoundFont) +
+                           " [pipewire-stream pulseaudio jack alsa]"}
+            << 1u;
         QTest::newRow("JACK ports of a server that does not run are ignored") << [] {
             MadeUpSystem d = withSoundFont(withJack({}, {kMonitor}));
             d.jack.running = false;

@@ -1,5 +1,6 @@
 #include "tests/support/sound_server.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -24,7 +25,7 @@ constexpr const char* kPipeWireNullSink = R"(context.objects = [
     { factory = adapter
         args = {
             factory.name   = support.null-audio-sink
-            node.name      = bench
+            node.name      = null-sink
             media.class    = Audio/Sink
             audio.rate     = 48000
             audio.position = [ FL FR ]
@@ -55,6 +56,20 @@ int countLines(const std::string& log, const std::string& mark, const std::strin
     return count;
 }
 
+// The default sink as the PulseAudio API sees it; "" when it does not answer.
+std::string defaultSink(const std::string& dir) {
+    const std::string path = dir + "/default-sink";
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return {};
+    const pid_t pid = spawn({"pactl", "get-default-sink"}, -1, fd);
+    close(fd);
+    if (!waitForExit(pid, kStartMs)) stop(pid, SIGTERM, kStopMs);
+    std::ifstream file(path);
+    std::string sink;
+    std::getline(file, sink);
+    return sink;
+}
+
 }  // namespace
 
 std::optional<SoundServer::Kind> SoundServer::kindNamed(const std::string& name) {
@@ -65,11 +80,14 @@ std::optional<SoundServer::Kind> SoundServer::kindNamed(const std::string& name)
 
 std::vector<std::string> SoundServer::tools(Kind kind) {
     if (kind == Kind::PulseAudio) return {"pulseaudio"};
-    return {"pipewire", "wireplumber", "pipewire-pulse", "dbus-daemon"};
+    return {"pipewire", "wireplumber", "pipewire-pulse", "dbus-daemon", "pactl"};
 }
 
 SoundServer::SoundServer(Kind kind, std::string dir)
-    : m_kind(kind), m_dir(std::move(dir)), m_log(m_dir + "/sound-server.log") {
+    : m_kind(kind),
+      m_dir(std::move(dir)),
+      m_log(m_dir + "/sound-server.log"),
+      m_daemonLog(m_dir + "/pipewire.log") {
     setenv("HOME", m_dir.c_str(), 1);
     setenv("XDG_RUNTIME_DIR", m_dir.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (m_dir + "/config").c_str(), 1);
@@ -79,7 +97,18 @@ SoundServer::SoundServer(Kind kind, std::string dir)
 }
 
 SoundServer::~SoundServer() {
-    for (auto pid = m_pids.rbegin(); pid != m_pids.rend(); ++pid) stop(*pid, SIGTERM, kStopMs);
+    stop();
+}
+
+void SoundServer::stop() {
+    for (auto pid = m_pids.rbegin(); pid != m_pids.rend(); ++pid)
+        test::stop(*pid, SIGTERM, kStopMs);
+    m_pids.clear();
+    // A socket left behind would be taken for the next start's.
+    for (const char* socket : {"/native", "/bus", "/pipewire-0", "/pulse/native"}) {
+        std::error_code error;
+        std::filesystem::remove(m_dir + socket, error);
+    }
 }
 
 const char* SoundServer::name() const {
@@ -100,7 +129,7 @@ bool SoundServer::startPulseAudio(std::string* why) {
     const std::string socket = m_dir + "/native";
     launch({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
             "--log-level=debug", "--log-target=file:" + m_log, "-L",
-            "module-null-sink sink_name=bench rate=48000", "-L",
+            std::string("module-null-sink sink_name=") + kSink + " rate=48000", "-L",
             "module-native-protocol-unix auth-anonymous=1 socket=" + socket});
     if (!waitForPath(socket, kStartMs)) {
         *why = "PulseAudio did not open its socket";
@@ -115,7 +144,7 @@ bool SoundServer::startPipeWire(std::string* why) {
         std::filesystem::path(m_dir) / "config" / "pipewire" / "pipewire.conf.d";
     std::error_code error;
     std::filesystem::create_directories(fragments, error);
-    std::ofstream(fragments / "bench-null-sink.conf") << kPipeWireNullSink;
+    std::ofstream(fragments / "null-sink.conf") << kPipeWireNullSink;
 
     // WirePlumber does not run without a session bus: a private one, for this run only.
     const std::string bus = m_dir + "/bus";
@@ -126,7 +155,8 @@ bool SoundServer::startPipeWire(std::string* why) {
     }
     setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + bus).c_str(), 1);
 
-    launch({"pipewire"});
+    // Informational messages of the daemon name the cycles a client was too slow for.
+    launch({"env", "PIPEWIRE_DEBUG=3", "PIPEWIRE_LOG=" + m_daemonLog, "pipewire"});
     if (!waitForPath(m_dir + "/pipewire-0", kStartMs)) {
         *why = "pipewire did not open its socket";
         return false;
@@ -140,12 +170,23 @@ bool SoundServer::startPipeWire(std::string* why) {
         return false;
     }
     setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
+    // The session manager is up once it has made the null sink the default: from then on it
+    // links new streams.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartMs);
+    while (defaultSink(m_dir) != kSink) {
+        if (std::chrono::steady_clock::now() >= end) {
+            *why = "WirePlumber did not make the null sink the default";
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     return true;
 }
 
 int SoundServer::underruns() const {
     if (m_kind == Kind::PulseAudio) return countLines(m_log, "nderrun", "end of underrun");
-    return countLines(m_log, "UNDERFLOW", "");
+    return countLines(m_log, "UNDERFLOW", "") + countLines(m_daemonLog, "client too slow", "") +
+           countLines(m_daemonLog, "XRun", "");
 }
 
 }  // namespace tonkelin::test

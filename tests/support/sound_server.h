@@ -1,10 +1,10 @@
 #pragma once
 
-// The key-to-sound benchmark's own sound server behind the PulseAudio API: PulseAudio, or
-// PipeWire with WirePlumber and pipewire-pulse as the Debian desktop runs them. Either has a
-// null sink "bench" at 48 kHz (read back through "bench.monitor"), lives in a runtime
-// directory of its own with no user configuration, and logs to a file from which the
-// underruns of its playback streams are counted.
+// A sound server of a benchmark's or a test's own: PulseAudio, or PipeWire with WirePlumber
+// and pipewire-pulse as the Debian desktop runs them. Either has a null sink at 48 kHz (read
+// back through its monitor, kMonitor, with the PulseAudio API), lives in a runtime directory
+// of its own with no user configuration, and logs to files from which the underruns of its
+// playback streams are counted.
 #include <sys/types.h>
 
 #include <optional>
@@ -17,6 +17,9 @@ class SoundServer {
 public:
     enum class Kind { PulseAudio, PipeWire };
 
+    static constexpr const char* kSink = "null-sink";
+    static constexpr const char* kMonitor = "null-sink.monitor";
+
     // "pulseaudio" or "pipewire".
     static std::optional<Kind> kindNamed(const std::string& name);
     // The programs the server needs.
@@ -25,7 +28,7 @@ public:
     // `dir` becomes the runtime directory, the home and the configuration directory of
     // this process and the processes it starts.
     SoundServer(Kind kind, std::string dir);
-    // Stops every process it started, the last one first.
+    // stop().
     ~SoundServer();
     SoundServer(const SoundServer&) = delete;
     SoundServer& operator=(const SoundServer&) = delete;
@@ -33,13 +36,20 @@ public:
     // Starts the server and points PULSE_SERVER at it; false, and why, when it does not
     // come up.
     bool start(std::string* why);
+    // Stops every process it started, the last one first, by SIGTERM, and waits for each; it
+    // can be started again in the same directory.
+    void stop();
     // "PulseAudio" or "PipeWire".
     const char* name() const;
     // Underruns the server logged so far, each once: PulseAudio's "Underrun on ..." and
-    // "Implicit underrun of ..." lines, pipewire-pulse's UNDERFLOW messages to the client
-    // (the cycles of one underrun after its first are not counted again).
+    // "Implicit underrun of ..." lines; pipewire-pulse's UNDERFLOW messages to the client
+    // (the cycles of one underrun after its first are not counted again), and the PipeWire
+    // daemon's cycles that a client did not finish in time ("client too slow") or that
+    // came late ("XRun").
     int underruns() const;
     const std::string& log() const { return m_log; }
+    // The PipeWire daemon's own log (PipeWire only).
+    const std::string& daemonLog() const { return m_daemonLog; }
 
 private:
     bool startPulseAudio(std::string* why);
@@ -49,6 +59,7 @@ private:
     Kind m_kind;
     std::string m_dir;
     std::string m_log;
+    std::string m_daemonLog;
     std::vector<pid_t> m_pids;
 };
 

@@ -3,6 +3,8 @@
 #include "platform/midi/fluidsynth/fluidsynth_backend.h"
 #include "platform/midi/fluidsynth/fluidsynth_engine.h"
 #include "platform/midi/fluidsynth/fluidsynth_routes.h"
+#include "platform/midi/fluidsynth/pipewire_socket.h"
+#include "platform/midi/fluidsynth/pipewire_synth_backend.h"
 #include "platform/midi/fluidsynth/soundfont_locator.h"
 
 namespace tonkelin {
@@ -23,7 +25,13 @@ std::vector<std::string> systemSoundFonts() {
 
 std::unique_ptr<MidiBackend> openSynth(const MidiRoute& route) {
     std::vector<std::string> audioDrivers;
-    for (const MidiVia& via : route.via) audioDrivers.push_back(via.name);
+    for (const MidiVia& via : route.via) {
+        if (via.name != kPipeWireStreamWay) {
+            audioDrivers.push_back(via.name);
+        } else if (std::unique_ptr<MidiBackend> stream = PipeWireSynthBackend::open(route.target)) {
+            return stream;
+        }
+    }
     return FluidSynthBackend::open(route.target, audioDrivers);
 }
 
@@ -34,7 +42,7 @@ std::unique_ptr<MidiDestination> makeFluidSynthDestination() {
         .name = kFluidSynthDestinationName,
         // FluidSynth's audio drivers set up the libraries they use as they open.
         .prepare = {},
-        .look = [] { return fluidSynthOffer(systemSoundFonts()); },
+        .look = [] { return fluidSynthOffer(systemSoundFonts(), soundServerIsPipeWire()); },
         .open = openSynth,
         .closeLookClient = {},
     });

@@ -41,7 +41,7 @@ bool FluidSynthEngine::isSoundFont(const std::string& path) {
 }
 
 std::unique_ptr<FluidSynthEngine> FluidSynthEngine::create(const std::string& soundFont,
-                                                           double sampleRate) {
+                                                           double sampleRate, ApiLock apiLock) {
     // Other formats would go to loaders that report on stderr; none is a GM SoundFont.
     if (!isSoundFont(soundFont)) {
         qCDebug(lcTonkelin) << "Not a SoundFont:" << soundFont.c_str();
@@ -59,6 +59,8 @@ std::unique_ptr<FluidSynthEngine> FluidSynthEngine::create(const std::string& so
     engine->m_settings = fluid.new_settings();
     if (engine->m_settings == nullptr) return nullptr;
     fluid.settings_setnum(engine->m_settings, "synth.sample-rate", sampleRate);
+    fluid.settings_setint(engine->m_settings, "synth.threadsafe-api",
+                          apiLock == ApiLock::On ? 1 : 0);
     // An instrument's samples are loaded (and an SF3's decoded) when it is first chosen, on
     // the thread that chooses it, from the copy in memory: never from the file again, whose
     // path may hold something else by then (FluidSynth crashes on samples it cannot read).
@@ -155,6 +157,10 @@ void FluidSynthEngine::keepSamplesOf(int channel) {
 
 void FluidSynthEngine::render(float* left, float* right, int frames) {
     m_fluid.synth_write_float(m_synth, frames, left, 0, 1, right, 0, 1);
+}
+
+void FluidSynthEngine::renderInterleaved(float* samples, int frames) {
+    m_fluid.synth_write_float(m_synth, frames, samples, 0, 2, samples, 1, 2);
 }
 
 }  // namespace tonkelin

@@ -19,13 +19,18 @@ class FluidSynthEngine {
 public:
     static constexpr double kSampleRate = 48000.0;
 
+    // Whether FluidSynth guards every call with its own lock (On), or the caller lets only
+    // one thread at a time at the synthesizer (Off; no lock is then taken in rendering).
+    enum class ApiLock { On, Off };
+
     // Reads the whole SoundFont file into memory and never goes back to it, so it sounds the
     // same whatever becomes of the file later. Only the piano's samples are loaded now;
     // another instrument's are loaded by the program change that first chooses it, on that
     // call's thread, and stay. Null when the SoundFont cannot be loaded (or FluidSynth is
     // missing).
     static std::unique_ptr<FluidSynthEngine> create(const std::string& soundFont,
-                                                    double sampleRate = kSampleRate);
+                                                    double sampleRate = kSampleRate,
+                                                    ApiLock apiLock = ApiLock::On);
     ~FluidSynthEngine();
     FluidSynthEngine(const FluidSynthEngine&) = delete;
     FluidSynthEngine& operator=(const FluidSynthEngine&) = delete;
@@ -43,6 +48,8 @@ public:
 
     // Renders `frames` stereo frames into the two buffers, for use without an audio driver.
     void render(float* left, float* right, int frames);
+    // The same, interleaved left and right into one buffer of 2 × `frames` samples.
+    void renderInterleaved(float* samples, int frames);
 
     const std::string& soundFont() const { return m_soundFont; }
     fluid_settings_t* settings() const { return m_settings; }

@@ -4,10 +4,11 @@
 
 namespace tonkelin {
 
-MidiOffer fluidSynthOffer(const std::vector<std::string>& soundFonts) {
+MidiOffer fluidSynthOffer(const std::vector<std::string>& soundFonts, bool soundServerIsPipeWire) {
     // A JACK server that does not answer would hang the synthesizer's open on it.
-    const std::vector<MidiVia> audioDrivers{
+    std::vector<MidiVia> audioDrivers{
         {"pulseaudio", {}}, {"jack", kJackDestinationName}, {"alsa", {}}};
+    if (soundServerIsPipeWire) audioDrivers.insert(audioDrivers.begin(), {kPipeWireStreamWay, {}});
     MidiOffer offer;
     offer.running = !soundFonts.empty();
     for (const std::string& soundFont : soundFonts) {

@@ -17,7 +17,8 @@ bool soundServerIsPipeWire() {
     const char* runtimeDir = std::getenv("PIPEWIRE_RUNTIME_DIR");
     if (runtimeDir == nullptr || *runtimeDir == '\0') runtimeDir = std::getenv("XDG_RUNTIME_DIR");
     const std::string socket = pipeWireSocketPath(std::getenv("PIPEWIRE_REMOTE"), runtimeDir);
-    return socketPeerProgram(socket) == "pipewire" && lookAtPulseServer() != PulseServer::PulseAudio;
+    return socketPeerProgram(socket) == "pipewire" &&
+           lookAtPulseServer() != PulseServer::PulseAudio;
 }
 
 }  // namespace tonkelin

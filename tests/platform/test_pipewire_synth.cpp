@@ -1,0 +1,149 @@
+// The built-in synthesizer on a PipeWire of the test's own (PipeWire, WirePlumber and its
+// PulseAudio layer, a null sink listened to at its monitor): it plays into a stream of its
+// own, which mixers show as Tonkelin, and a key is heard at the sink. PipeWire stopped and
+// started again, the program plays into the new one by itself, and the next key is heard.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "platform/midi/fluidsynth/fluidsynth_engine.h"
+#include "platform/midi/fluidsynth/fluidsynth_routes.h"
+#include "platform/midi/fluidsynth/soundfont_locator.h"
+#include "platform/midi/system_midi.h"
+#include "tests/platform/pulse_test_server.h"
+#include "tests/support/sound_server.h"
+#include "tests/support/system_app.h"
+
+using namespace tonkelin;
+using tonkelin::test::PulseListener;
+using tonkelin::test::SoundServer;
+
+namespace {
+
+// -40 dBFS: far above the null sink's silence, far below the attack of a note of any General
+// MIDI SoundFont Debian ships.
+constexpr int kLoud = 328;
+constexpr int kHearTimeoutMs = 10000;
+constexpr int kBackTimeoutMs = 30000;
+
+// The properties of PipeWire's node for the program's stream, as pw-dump shows them; empty
+// when there is none.
+QJsonObject tonkelinNode() {
+    QProcess dump;
+    dump.start(QStringLiteral("pw-dump"), {});
+    if (!dump.waitForFinished(10000)) return {};
+    const QJsonArray objects = QJsonDocument::fromJson(dump.readAllStandardOutput()).array();
+    for (const QJsonValue& object : objects) {
+        if (object[QStringLiteral("type")].toString() != QStringLiteral("PipeWire:Interface:Node"))
+            continue;
+        const QJsonObject props =
+            object[QStringLiteral("info")][QStringLiteral("props")].toObject();
+        if (props[QStringLiteral("application.name")].toString() == QStringLiteral("Tonkelin"))
+            return props;
+    }
+    return {};
+}
+
+}  // namespace
+
+class TestPipeWireSynth : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        for (const std::string& tool : SoundServer::tools(SoundServer::Kind::PipeWire)) {
+            if (QStandardPaths::findExecutable(QString::fromStdString(tool)).isEmpty())
+                QSKIP(qPrintable(QString::fromStdString(tool) + " is not installed"));
+        }
+        if (QStandardPaths::findExecutable(QStringLiteral("parec")).isEmpty() ||
+            QStandardPaths::findExecutable(QStringLiteral("pw-dump")).isEmpty())
+            QSKIP("parec or pw-dump is not installed");
+        if (firstReadableFile(soundFontCandidates(FluidSynthEngine::configuredSoundFont()),
+                              FluidSynthEngine::isSoundFont)
+                .empty())
+            QSKIP("no General MIDI SoundFont is installed");
+        if (!FluidSynthEngine::libraryLoads()) QSKIP("the FluidSynth library does not load");
+        // The built-in synthesizer is to be the destination: no JACK server.
+        qputenv("JACK_DEFAULT_SERVER", "tonkelin-test-absent");
+
+        QVERIFY(m_dir.isValid());
+        m_server =
+            std::make_unique<SoundServer>(SoundServer::Kind::PipeWire, m_dir.path().toStdString());
+        std::string why;
+        QVERIFY2(m_server->start(&why), why.c_str());
+        const std::vector<MidiRoute> plan = planMidiRoutes(lookAtSystemMidi());
+        if (plan.empty() || plan.front().destination != kFluidSynthDestinationName)
+            QSKIP("this machine has a MIDI destination that comes before the synthesizer");
+        // PipeWire's own stream, before PipeWire's PulseAudio layer.
+        QVERIFY(!plan.front().via.empty());
+        QCOMPARE(plan.front().via.front().name, std::string(kPipeWireStreamWay));
+    }
+    void cleanupTestCase() { m_server.reset(); }
+
+    void keySoundsThroughItsOwnStream() {
+        PulseListener ear(SoundServer::kMonitor);
+        QVERIFY(ear.start());
+        test::SystemApp app;
+        QVERIFY(QTest::qWaitForWindowExposed(&app.form()));
+        QWidget* key = app.form().Command1(0);
+        QTest::keyPress(key, Qt::Key_Z);
+        const int heard = ear.waitForLevel(kLoud, kHearTimeoutMs);
+        QTest::keyRelease(key, Qt::Key_Z);
+        QVERIFY2(heard >= kLoud, qPrintable(QStringLiteral("level %1 after a key").arg(heard)));
+
+        // A node of PipeWire's own, not a client of its PulseAudio layer, named for mixers.
+        QJsonObject node;
+        QTRY_VERIFY_WITH_TIMEOUT(!(node = tonkelinNode()).isEmpty(), kHearTimeoutMs);
+        QCOMPARE(node[QStringLiteral("media.role")].toString(), QStringLiteral("Music"));
+        QCOMPARE(node[QStringLiteral("media.category")].toString(), QStringLiteral("Playback"));
+        QCOMPARE(node[QStringLiteral("application.icon-name")].toString(),
+                 QStringLiteral("io.github.tonkelin.Tonkelin"));
+        QCOMPARE(node[QStringLiteral("node.description")].toString(), QStringLiteral("Tonkelin"));
+        QCOMPARE(node[QStringLiteral("node.latency")].toString(), QStringLiteral("64/48000"));
+        QVERIFY(node[QStringLiteral("client.api")].toString() != QStringLiteral("pipewire-pulse"));
+        app.form().close();
+    }
+
+    void nextKeySoundsAfterPipeWireRestarts() {
+        auto ear = std::make_unique<PulseListener>(SoundServer::kMonitor);
+        QVERIFY(ear->start());
+        test::SystemApp app;
+        QVERIFY(QTest::qWaitForWindowExposed(&app.form()));
+        QWidget* key = app.form().Command1(0);
+        QTest::keyPress(key, Qt::Key_Z);
+        QVERIFY2(ear->waitForLevel(kLoud, kHearTimeoutMs) >= kLoud, "no sound before the restart");
+        QTest::keyRelease(key, Qt::Key_Z);
+        QTRY_VERIFY_WITH_TIMEOUT(!tonkelinNode().isEmpty(), kHearTimeoutMs);
+
+        ear.reset();
+        m_server->stop();
+        std::string why;
+        QVERIFY2(m_server->start(&why), why.c_str());
+        QElapsedTimer sinceBack;
+        sinceBack.start();
+        ear = std::make_unique<PulseListener>(SoundServer::kMonitor);
+        QVERIFY(ear->start());
+        QTRY_VERIFY_WITH_TIMEOUT(!tonkelinNode().isEmpty(), kBackTimeoutMs);
+        qInfo("playing into the new PipeWire %lld ms after it was back", sinceBack.elapsed());
+
+        QTest::keyPress(key, Qt::Key_X);
+        const int heard = ear->waitForLevel(kLoud, kHearTimeoutMs);
+        QTest::keyRelease(key, Qt::Key_X);
+        app.form().close();
+        QVERIFY2(heard >= kLoud, qPrintable(QStringLiteral("level %1 after a key").arg(heard)));
+    }
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<SoundServer> m_server;
+};
+
+QTEST_MAIN(TestPipeWireSynth)
+#include "test_pipewire_synth.moc"
