@@ -4,11 +4,18 @@
 // against jack-keyboard playing into `fluidsynth -a pulseaudio` at its defaults with the same
 // SoundFont. The sound server (PulseAudio, or PipeWire with pipewire-pulse), the X server and
 // (for the peers' MIDI) a JACK server at 128 frames are the benchmark's own. The sound
-// server's underruns are counted from its log.
+// server's underruns are counted from its logs.
 //
+// On PipeWire, two more rows: Tonkelin started under pw-jack (PipeWire's JACK face, without a
+// JACK MIDI input), and FluidSynth tuned by hand, `pw-jack fluidsynth -a jack` at
+// PIPEWIRE_LATENCY=128/48000 with its ports linked to the sink, played by jack-keyboard
+// under pw-jack.
+//
+//   [TONKELIN_BENCH_PROGRAM=another build of tonkelin]
 //   pulse_key_bench [presses per block] [blocks] [pulseaudio|pipewire]
 //                                                    (default 25, 2, pulseaudio)
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -22,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
@@ -190,6 +198,62 @@ void measure(XDisplay& x, Listener& ear, xcb_window_t window, int presses,
     result.underruns += server.underruns() - before;
 }
 
+// The peer's command-line shell reads commands from a pipe kept open while it plays.
+struct CommandLinePeer {
+    pid_t synth = -1;
+    int commands = -1;
+    void end() {
+        if (commands >= 0) ::close(commands);
+        if (synth > 0 && !waitForExit(synth, 10000)) stop(synth, SIGTERM, 10000);
+        synth = -1;
+        commands = -1;
+    }
+};
+
+CommandLinePeer startFluidSynth(const std::vector<std::string>& argv) {
+    int commands[2];
+    if (pipe2(commands, O_CLOEXEC) != 0) return {};
+    CommandLinePeer peer{spawn(argv, -1, -1, commands[0]), commands[1]};
+    ::close(commands[0]);
+    return peer;
+}
+
+// The exit status of `argv`, run to its end (up to `timeoutMs`); -1 when it did not end.
+int exitStatus(const std::vector<std::string>& argv, int timeoutMs) {
+    const pid_t pid = spawn(argv);
+    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (Clock::now() < end) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        sleepMs(5);
+    }
+    stop(pid, SIGTERM, 1000);
+    return -1;
+}
+
+// Links two PipeWire ports by name, waiting up to `timeoutMs` for them to appear. A link that
+// is there already (the session manager's) counts.
+bool pwLink(const std::string& from, const std::string& to, int timeoutMs) {
+    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    do {
+        if (exitStatus({"pw-link", from, to}, 5000) == 0) return true;
+        if (exitStatus(
+                {"sh", "-c", "pw-link -l | grep -A4 -xF '" + from + "' | grep -qF '" + to + "'"},
+                5000) == 0)
+            return true;
+        sleepMs(100);
+    } while (Clock::now() < end);
+    return false;
+}
+
+struct Row {
+    const char* name;
+    // One block of presses into `result`.
+    std::function<void(Result& result)> play;
+    Result result;
+};
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -202,8 +266,10 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "pulse_key_bench: the sound server is pulseaudio or pipewire\n");
         return 2;
     }
+    const bool pipeWire = *kind == SoundServer::Kind::PipeWire;
     std::vector<std::string> tools = SoundServer::tools(*kind);
     tools.insert(tools.end(), {"parec", "fluidsynth", "jack-keyboard"});
+    if (pipeWire) tools.insert(tools.end(), {"pw-jack", "pw-link"});
     for (const std::string& tool : tools) {
         if (QStandardPaths::findExecutable(QString::fromStdString(tool)).isEmpty()) {
             std::printf("pulse_key_bench: %s is not installed (scripts/bench.sh installs it)\n",
@@ -245,71 +311,136 @@ int main(int argc, char* argv[]) {
     const std::string jackName = jack.name().toStdString();
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     setenv("QT_LOGGING_RULES", "qt.*=false", 1);
+    setenv("JACK_DEFAULT_SERVER", jackName.c_str(), 1);
 
-    Result tonkelin, peers;
+    // Tonkelin, started by `launcher` (empty, or pw-jack), played in its window.
+    auto tonkelin = [&](std::vector<std::string> launcher) {
+        return [&, launcher](Result& result) {
+            std::vector<std::string> command = launcher;
+            const char* copy = std::getenv("TONKELIN_BENCH_PROGRAM");
+            command.push_back(copy != nullptr ? copy : TONKELIN_PROGRAM);
+            // As on a desktop without a JACK server; under pw-jack, PipeWire's JACK face.
+            if (launcher.empty()) {
+                setenv("JACK_DEFAULT_SERVER", "tonkelin-bench-absent", 1);
+            } else {
+                unsetenv("JACK_DEFAULT_SERVER");
+            }
+            const pid_t program = spawn(command);
+            setenv("JACK_DEFAULT_SERVER", jackName.c_str(), 1);
+            if (auto mapped = x.waitForMap(20000)) {
+                measure(x, ear, mapped->window, presses, server, result);
+                x.close(mapped->window);
+            }
+            if (!waitForExit(program, 10000)) stop(program, SIGTERM, 10000);
+        };
+    };
+    std::vector<Row> rows;
+    rows.push_back({"Tonkelin, built-in synthesizer", tonkelin({}), {}});
+    if (pipeWire) rows.push_back({"Tonkelin under pw-jack", tonkelin({"pw-jack"}), {}});
+    // jack-keyboard into FluidSynth's command line, both at their defaults.
+    rows.push_back({"jack-keyboard into fluidsynth -a pulseaudio",
+                    [&](Result& result) {
+                        CommandLinePeer synth = startFluidSynth(
+                            {"fluidsynth", "-a", "pulseaudio", "-m", "jack", soundFont});
+                        const pid_t keyboard = spawn({"jack-keyboard"});
+                        const auto mapped = x.waitForMap(20000);
+                        const test::JackGraph graph("tonkelin-bench-link");
+                        if (mapped && graph.waitForPort("fluidsynth-midi:midi_00", 20000) &&
+                            graph.connect("jack-keyboard:midi_out", "fluidsynth-midi:midi_00")) {
+                            measure(x, ear, mapped->window, presses, server, result);
+                        } else {
+                            std::fprintf(stderr, "pulse_key_bench: the peers did not come up\n");
+                        }
+                        if (mapped) x.close(mapped->window);
+                        if (!waitForExit(keyboard, 10000)) stop(keyboard, SIGTERM, 10000);
+                        synth.end();
+                    },
+                    {}});
+    if (pipeWire) {
+        // The same two on PipeWire's JACK face at a small quantum, linked by hand.
+        rows.push_back(
+            {"pw-jack fluidsynth -a jack, 128/48000",
+             [&](Result& result) {
+                 setenv("PIPEWIRE_LATENCY", "128/48000", 1);
+                 unsetenv("JACK_DEFAULT_SERVER");
+                 CommandLinePeer synth = startFluidSynth(
+                     {"pw-jack", "fluidsynth", "-a", "jack", "-m", "jack", soundFont});
+                 const pid_t keyboard = spawn({"pw-jack", "jack-keyboard"});
+                 unsetenv("PIPEWIRE_LATENCY");
+                 setenv("JACK_DEFAULT_SERVER", jackName.c_str(), 1);
+                 const auto mapped = x.waitForMap(20000);
+                 if (mapped && pwLink("fluidsynth-midi:left", "null-sink:playback_FL", 20000) &&
+                     pwLink("fluidsynth-midi:right", "null-sink:playback_FR", 5000) &&
+                     pwLink("jack-keyboard:midi_out", "fluidsynth-midi:midi_00", 20000)) {
+                     measure(x, ear, mapped->window, presses, server, result);
+                 } else {
+                     std::fprintf(stderr, "pulse_key_bench: the tuned peers did not come up\n");
+                 }
+                 if (mapped) x.close(mapped->window);
+                 if (!waitForExit(keyboard, 10000)) stop(keyboard, SIGTERM, 10000);
+                 synth.end();
+             },
+             {}});
+    }
     for (int block = 0; block < blocks; ++block) {
-        // Tonkelin as on a desktop without JACK: its built-in synthesizer on the sound server.
-        setenv("JACK_DEFAULT_SERVER", "tonkelin-bench-absent", 1);
-        const pid_t program = spawn({TONKELIN_PROGRAM});
-        setenv("JACK_DEFAULT_SERVER", jackName.c_str(), 1);
-        if (auto mapped = x.waitForMap(20000)) {
-            measure(x, ear, mapped->window, presses, server, tonkelin);
-            x.close(mapped->window);
+        for (Row& row : rows) {
+            std::fprintf(stderr, "pulse_key_bench: %s, block %d\n", row.name, block + 1);
+            row.play(row.result);
         }
-        if (!waitForExit(program, 10000)) stop(program, SIGTERM, 10000);
-
-        // jack-keyboard into FluidSynth's command line, both at their defaults.
-        // Its shell reads commands from a pipe kept open until the block ends.
-        int commands[2];
-        if (pipe2(commands, O_CLOEXEC) != 0) return 1;
-        const pid_t synth =
-            spawn({"fluidsynth", "-a", "pulseaudio", "-m", "jack", soundFont}, -1, -1, commands[0]);
-        ::close(commands[0]);
-        const pid_t keyboard = spawn({"jack-keyboard"});
-        const auto mapped = x.waitForMap(20000);
-        const test::JackGraph graph("tonkelin-bench-link");
-        if (mapped && graph.waitForPort("fluidsynth-midi:midi_00", 20000) &&
-            graph.connect("jack-keyboard:midi_out", "fluidsynth-midi:midi_00")) {
-            measure(x, ear, mapped->window, presses, server, peers);
-        } else {
-            std::fprintf(stderr, "pulse_key_bench: the peers did not come up\n");
-        }
-        if (mapped) x.close(mapped->window);
-        if (!waitForExit(keyboard, 10000)) stop(keyboard, SIGTERM, 10000);
-        ::close(commands[1]);
-        if (!waitForExit(synth, 10000)) stop(synth, SIGTERM, 10000);
     }
     if (const char* keep = std::getenv("TONKELIN_BENCH_KEEP_LOG")) {
         std::error_code error;
         std::filesystem::copy_file(server.log(), keep,
                                    std::filesystem::copy_options::overwrite_existing, error);
+        if (pipeWire) {
+            std::filesystem::copy_file(server.daemonLog(), std::string(keep) + ".pipewire",
+                                       std::filesystem::copy_options::overwrite_existing, error);
+        }
     }
 
-    // What the desktop's server is called in the row, and the ratio the row is held to:
-    // through PipeWire, whose pulse layer grants the command line a longer buffer than it
-    // asks for, Tonkelin is to sound clearly sooner.
-    const bool pipeWire = *kind == SoundServer::Kind::PipeWire;
-    const char* through = pipeWire ? "PipeWire (pipewire-pulse, WirePlumber)" : "PulseAudio";
-    const char* goal = pipeWire ? "ratio <= 0.8" : "ratio <= 1.0";
+    const char* through = pipeWire ? "PipeWire (WirePlumber, pipewire-pulse)" : "PulseAudio";
     std::printf("key to first loud sample through %s (null sink), %d presses each, SoundFont %s\n",
                 through, presses * blocks, soundFont.c_str());
     std::printf("%-44s %8s %8s %8s %6s %9s\n", "", "median", "p90", "min", "missed", "underruns");
-    for (const auto& [name, r] :
-         {std::pair<const char*, const Result&>{"Tonkelin, built-in synthesizer", tonkelin},
-          {"jack-keyboard into fluidsynth -a pulseaudio", peers}}) {
-        std::printf("%-44s %6.1fms %6.1fms %6.1fms %6d %9d\n", name, percentile(r.ms, 0.5),
+    for (const Row& row : rows) {
+        const Result& r = row.result;
+        std::printf("%-44s %6.1fms %6.1fms %6.1fms %6d %9d\n", row.name, percentile(r.ms, 0.5),
                     percentile(r.ms, 0.9), percentile(r.ms, 0.0), r.missed, r.underruns);
     }
-    const double peer = percentile(peers.ms, 0.5);
-    const double ours = percentile(tonkelin.ms, 0.5);
-    if (peer > 0) std::printf("ratio of the medians, Tonkelin / peers: %.2f\n", ours / peer);
-    // The row of the README's table.
-    std::printf(
-        "| key to first sound through %s (null sink; %d presses each; underruns "
-        "the sound server logged) | Tonkelin %.1f ms (p90 %.1f, %d underruns); "
-        "jack-keyboard into `fluidsynth -a pulseaudio` %.1f ms (p90 %.1f, %d underruns): "
-        "ratio %.2f | %s |\n",
-        through, presses * blocks, ours, percentile(tonkelin.ms, 0.9), tonkelin.underruns, peer,
-        percentile(peers.ms, 0.9), peers.underruns, peer > 0 ? ours / peer : 0.0, goal);
+    const Result& ours = rows.front().result;
+    const Result& defaults = pipeWire ? rows[2].result : rows[1].result;
+    const double peer = percentile(defaults.ms, 0.5);
+    const double median = percentile(ours.ms, 0.5);
+    if (peer > 0) std::printf("ratio of the medians, Tonkelin / peers: %.2f\n", median / peer);
+    // The rows of the README's table.
+    if (!pipeWire) {
+        std::printf(
+            "| key to first sound through %s (null sink; %d presses each; underruns "
+            "the sound server logged) | Tonkelin %.1f ms (p90 %.1f, %d underruns); "
+            "jack-keyboard into `fluidsynth -a pulseaudio` %.1f ms (p90 %.1f, %d underruns): "
+            "ratio %.2f | ratio <= 1.0 |\n",
+            through, presses * blocks, median, percentile(ours.ms, 0.9), ours.underruns, peer,
+            percentile(defaults.ms, 0.9), defaults.underruns, peer > 0 ? median / peer : 0.0);
+        return 0;
+    }
+    const Result& tuned = rows[3].result;
+    const double tunedMedian = percentile(tuned.ms, 0.5);
+    auto shown = [](const Result& r) {
+        char text[96];
+        std::snprintf(text, sizeof text, "%.1f ms (p90 %.1f, %d underruns)", percentile(r.ms, 0.5),
+                      percentile(r.ms, 0.9), r.underruns);
+        return std::string(text);
+    };
+    for (const Row* row : {&rows[0], &rows[1]}) {
+        const double m = percentile(row->result.ms, 0.5);
+        std::printf(
+            "| key to first sound through %s (null sink; %d presses each; underruns the server "
+            "logged): %s | %s; tuned `pw-jack fluidsynth -a jack` at 128/48000 %s: ratio %.2f; "
+            "`fluidsynth -a pulseaudio` at its defaults %s: ratio %.2f | ratio to the tuned peer "
+            "<= 1.0 and to the defaults <= 0.3; underruns <= the tuned peer's |\n",
+            through, presses * blocks, row->name, shown(row->result).c_str(), shown(tuned).c_str(),
+            tunedMedian > 0 ? m / tunedMedian : 0.0, shown(defaults).c_str(),
+            peer > 0 ? m / peer : 0.0);
+    }
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <thread>
 
 #include "tests/support/spawn.h"
@@ -68,6 +69,21 @@ std::string defaultSink(const std::string& dir) {
     std::string sink;
     std::getline(file, sink);
     return sink;
+}
+
+// Cycles of the PipeWire daemon's `log` that some client did not finish in time: the daemon
+// names each such client, with the cycle's position, on a line of its own.
+int countLateCycles(const std::string& log) {
+    std::ifstream file(log);
+    std::string line;
+    std::set<std::string> cycles;
+    while (std::getline(file, line)) {
+        if (line.find("client too slow") == std::string::npos) continue;
+        const std::size_t pos = line.find(" pos:");
+        cycles.insert(pos == std::string::npos ? line
+                                               : line.substr(pos, line.find(' ', pos + 1) - pos));
+    }
+    return int(cycles.size());
 }
 
 }  // namespace
@@ -185,7 +201,7 @@ bool SoundServer::startPipeWire(std::string* why) {
 
 int SoundServer::underruns() const {
     if (m_kind == Kind::PulseAudio) return countLines(m_log, "nderrun", "end of underrun");
-    return countLines(m_log, "UNDERFLOW", "") + countLines(m_daemonLog, "client too slow", "") +
+    return countLines(m_log, "UNDERFLOW", "") + countLateCycles(m_daemonLog) +
            countLines(m_daemonLog, "XRun", "");
 }
 

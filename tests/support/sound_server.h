@@ -44,8 +44,8 @@ public:
     // Underruns the server logged so far, each once: PulseAudio's "Underrun on ..." and
     // "Implicit underrun of ..." lines; pipewire-pulse's UNDERFLOW messages to the client
     // (the cycles of one underrun after its first are not counted again), and the PipeWire
-    // daemon's cycles that a client did not finish in time ("client too slow") or that
-    // came late ("XRun").
+    // daemon's cycles that a client did not finish in time ("client too slow", once per
+    // cycle whatever the number of clients) or that its driver found late ("XRun").
     int underruns() const;
     const std::string& log() const { return m_log; }
     // The PipeWire daemon's own log (PipeWire only).
