@@ -26,6 +26,7 @@ App::App(Environment env)
       m_recorder(m_view, m_midi, env.ticks, chooseYield(env, m_ownYield)),
       m_keyboard(m_view, m_midi, m_recorder),
       m_mouse(m_view, m_midi, m_recorder),
+      m_presence(*m_form, env.presence),
       m_input(m_view, m_keyboard, m_mouse) {
     wire();
 }
@@ -35,8 +36,12 @@ App::~App() = default;
 void App::wire() {
     Form1& f = *m_form;
     for (int i = 0; i < 3; ++i) {
-        connect(f.Command2(i), &QPushButton::clicked, this,
-                [this, i] { m_recorder.Command2_Click(static_cast<std::int16_t>(i)); });
+        connect(f.Command2(i), &QPushButton::clicked, this, [this, i] {
+            // A playback runs inside the click; the user can play along meanwhile.
+            m_presence.setPlayingBack(true);
+            m_recorder.Command2_Click(static_cast<std::int16_t>(i));
+            m_presence.setPlayingBack(m_recorder.recMode == Recorder::kPlaying);
+        });
     }
     connect(f.Check1(), &QPushButton::clicked, this, &App::Check1_Click);
     connect(f.Check2(), &QPushButton::clicked, this, &App::Check2_Click);

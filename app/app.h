@@ -8,11 +8,13 @@
 #include <optional>
 
 #include "app/first_paint_watch.h"
+#include "app/play_presence_watch.h"
 #include "app/window_view.h"
 #include "midi/midi_output.h"
 #include "platform/desktop/window_placement.h"
 #include "platform/midi/midi_backend.h"
 #include "platform/midi/winmm.h"
+#include "platform/play_presence.h"
 #include "platform/tick_source.h"
 #include "play/input_router.h"
 #include "play/keyboard_player.h"
@@ -32,6 +34,7 @@ struct Environment {
     // How long the MIDI mapper waits at most for the window to be drawn before it looks at the
     // system anyway; none for tests that prove the window's start begins it.
     std::optional<std::chrono::milliseconds> mapperBeginLimit = Winmm::kBeginLimit;
+    PlayPresence* presence = nullptr;  // told whether the user can play
 };
 
 // The program: its window, the MIDI output and the handlers that connect them.
@@ -74,6 +77,7 @@ private:
     Recorder m_recorder;
     KeyboardPlayer m_keyboard;
     MousePlayer m_mouse;
+    PlayPresenceWatch m_presence;
     // Last, so that it stops watching before the players and the window go.
     InputRouter m_input;
 };

@@ -55,7 +55,8 @@ int runProgram(int argc, char* argv[],
 
     SteadyTickSource ticks;
     SystemWindowPlacement placement;
-    App app({*midi, ticks, placement});
+    App app(
+        {.midi = *midi, .ticks = ticks, .placement = placement, .presence = midi->playPresence()});
     step("window");
     // Asked to end from outside, the program closes as its window does: the output closes.
     TerminationSignals termination;

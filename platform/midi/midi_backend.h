@@ -6,6 +6,9 @@
 
 namespace tonkelin {
 
+class PlayPresence;
+class PlayPresenceSignal;
+
 // One open MIDI destination behind the system-MIDI stand-in: a system port, the built-in
 // synthesizer, or the capture sink of the tests. Closing is destruction: the destructor
 // closes without resetting the device; the mapper has ended its notes before.
@@ -25,6 +28,11 @@ public:
     // port it sends to vanished. What is sent to it from then on reaches nobody. Asked on the
     // sending thread only, as it sends and now and then in between; never blocks.
     virtual bool isGone() const { return false; }
+
+    // Whether the user can play is told by `presence` from now on: a destination that costs
+    // the desktop while it waits for a key (an audio stream at a small quantum) may rest
+    // while the user cannot. Called on the sending thread, once, after the open.
+    virtual void followPlayPresence(std::shared_ptr<PlayPresenceSignal> /*presence*/) {}
 };
 
 // Where the mapper's destination comes from: asked when the mapper is opened, and again, about
@@ -40,6 +48,10 @@ public:
     // on the mapper's own thread, which then sends to it; each call after the first looks at
     // the system afresh.
     virtual std::unique_ptr<MidiBackend> openBackend() = 0;
+
+    // Where the app says whether the user can play, for the destination to follow; null when
+    // nothing follows it.
+    virtual PlayPresence* playPresence() { return nullptr; }
 };
 
 // Bytes of a packed short message: 3 for note on/off and other channel messages with two

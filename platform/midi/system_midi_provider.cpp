@@ -44,7 +44,10 @@ std::unique_ptr<MidiBackend> SystemMidiProvider::openBackend() {
             }
         }
         if (chosen != nullptr) {
-            if (std::unique_ptr<MidiBackend> backend = chosen->open(route)) return backend;
+            if (std::unique_ptr<MidiBackend> backend = chosen->open(route)) {
+                backend->followPlayPresence(m_presence);
+                return backend;
+            }
         }
         // Gone since the look, refused or not answering: the next destination takes over.
         qCDebug(lcTonkelin) << "MIDI mapper cannot open" << route.target.c_str();

@@ -8,6 +8,7 @@
 #include "platform/midi/midi_backend.h"
 #include "platform/midi/midi_destination.h"
 #include "platform/midi/midi_route_plan.h"
+#include "platform/midi/play_presence_signal.h"
 
 namespace tonkelin {
 
@@ -35,8 +36,12 @@ public:
     unsigned deviceCount() override;
     std::unique_ptr<MidiBackend> openBackend() override;
 
+    // The destination opened follows it.
+    PlayPresence* playPresence() override { return m_presence.get(); }
+
 private:
     const MidiDestinations m_destinations;
+    const std::shared_ptr<PlayPresenceSignal> m_presence = std::make_shared<PlayPresenceSignal>();
     std::shared_future<MidiSystem> m_quickLook;
     std::mutex m_countMutex;
     std::optional<unsigned> m_count;

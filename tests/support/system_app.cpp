@@ -6,12 +6,11 @@
 namespace tonkelin::test {
 
 SystemApp::SystemApp()
-    : app(std::make_unique<App>(Environment{watched,
-                                            ticks,
-                                            placement,
-                                            nullptr,
-                                            {},
-                                            /*mapperBeginLimit=*/std::nullopt})) {
+    : app(std::make_unique<App>(Environment{.midi = watched,
+                                            .ticks = ticks,
+                                            .placement = placement,
+                                            .mapperBeginLimit = std::nullopt,
+                                            .presence = watched.playPresence()})) {
     app->Form_Load();
     QApplication::setActiveWindow(&app->form());
     if (app->midi().hMidiOut == 0) return;

@@ -20,6 +20,7 @@ public:
         m_begun = true;
         return m_inner.openBackend();
     }
+    PlayPresence* playPresence() override { return m_inner.playPresence(); }
     bool begun() const { return m_begun.load(); }
 
 private:

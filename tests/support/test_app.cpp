@@ -25,8 +25,12 @@ void ScriptedYield::yieldUntil(std::uint32_t) {
 
 TestApp::TestApp(bool midiPresent, bool start) {
     capture.present = midiPresent;
-    app = std::make_unique<App>(
-        Environment{capture, ticks, placement, &yield, {}, /*mapperBeginLimit=*/std::nullopt});
+    app = std::make_unique<App>(Environment{.midi = capture,
+                                            .ticks = ticks,
+                                            .placement = placement,
+                                            .yield = &yield,
+                                            .mapperBeginLimit = std::nullopt,
+                                            .presence = &presence});
     clock.settle = [this] { flush(); };
     if (start) {
         app->Form_Load();

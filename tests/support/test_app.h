@@ -61,6 +61,12 @@ private:
     TestClock& m_clock;
 };
 
+// What the program told the platform about whether the user can play, in order.
+struct ToldPresence final : PlayPresence {
+    void setUserCanPlay(bool canPlay) override { told.push_back(canPlay); }
+    std::vector<bool> told;
+};
+
 // The whole program on a capturing MIDI sink, a manual clock and a fake window manager.
 // The take-limit message is the real modal box unless the test replaces it.
 //
@@ -111,6 +117,7 @@ struct TestApp {
     MidiCapture capture{&clock};
     FakeWindowPlacement placement;
     ScriptedYield yield{clock};
+    ToldPresence presence;
     std::unique_ptr<App> app;
 };
 
