@@ -33,9 +33,8 @@ constexpr int kLoud = 328;
 constexpr int kHearTimeoutMs = 10000;
 constexpr int kBackTimeoutMs = 30000;
 
-// The properties of PipeWire's node for the program's stream, as pw-dump shows them; empty
-// when there is none.
-QJsonObject tonkelinNode() {
+// PipeWire's node for the program's stream, as pw-dump shows it; empty when there is none.
+QJsonObject tonkelinNodeInfo() {
     QProcess dump;
     dump.start(QStringLiteral("pw-dump"), {});
     if (!dump.waitForFinished(10000)) return {};
@@ -43,12 +42,22 @@ QJsonObject tonkelinNode() {
     for (const QJsonValue& object : objects) {
         if (object[QStringLiteral("type")].toString() != QStringLiteral("PipeWire:Interface:Node"))
             continue;
-        const QJsonObject props =
-            object[QStringLiteral("info")][QStringLiteral("props")].toObject();
-        if (props[QStringLiteral("application.name")].toString() == QStringLiteral("Tonkelin"))
-            return props;
+        const QJsonObject info = object[QStringLiteral("info")].toObject();
+        if (info[QStringLiteral("props")][QStringLiteral("application.name")].toString() ==
+            QStringLiteral("Tonkelin"))
+            return info;
     }
     return {};
+}
+
+// Its properties.
+QJsonObject tonkelinNode() {
+    return tonkelinNodeInfo()[QStringLiteral("props")].toObject();
+}
+
+// Its state: "running" while it plays in the graph.
+QString tonkelinNodeState() {
+    return tonkelinNodeInfo()[QStringLiteral("state")].toString();
 }
 
 }  // namespace
@@ -133,6 +142,35 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!tonkelinNode().isEmpty(), kBackTimeoutMs);
         qInfo("playing into the new PipeWire %lld ms after it was back", sinceBack.elapsed());
 
+        QTest::keyPress(key, Qt::Key_X);
+        const int heard = ear->waitForLevel(kLoud, kHearTimeoutMs);
+        QTest::keyRelease(key, Qt::Key_X);
+        app.form().close();
+        QVERIFY2(heard >= kLoud, qPrintable(QStringLiteral("level %1 after a key").arg(heard)));
+    }
+
+    // Away from the window, the stream leaves the graph to its own pace; back at it, a key is
+    // heard again.
+    void streamRestsWhileTheWindowIsInactive() {
+        auto ear = std::make_unique<PulseListener>(SoundServer::kMonitor);
+        QVERIFY(ear->start());
+        test::SystemApp app;
+        QVERIFY(QTest::qWaitForWindowExposed(&app.form()));
+        QWidget* key = app.form().Command1(0);
+        QTest::keyPress(key, Qt::Key_Z);
+        QVERIFY2(ear->waitForLevel(kLoud, kHearTimeoutMs) >= kLoud, "no sound at first");
+        QTest::keyRelease(key, Qt::Key_Z);
+        QTRY_COMPARE_WITH_TIMEOUT(tonkelinNodeState(), QStringLiteral("running"), kHearTimeoutMs);
+
+        QWidget elsewhere;
+        elsewhere.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&elsewhere));
+        QApplication::setActiveWindow(&elsewhere);
+        QTRY_VERIFY_WITH_TIMEOUT(!app.form().isActiveWindow(), kHearTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(tonkelinNodeState() != QStringLiteral("running"), kBackTimeoutMs);
+
+        QApplication::setActiveWindow(&app.form());
+        QTRY_COMPARE_WITH_TIMEOUT(tonkelinNodeState(), QStringLiteral("running"), kHearTimeoutMs);
         QTest::keyPress(key, Qt::Key_X);
         const int heard = ear->waitForLevel(kLoud, kHearTimeoutMs);
         QTest::keyRelease(key, Qt::Key_X);

@@ -12,6 +12,7 @@
 #include "platform/midi/fluidsynth/pipewire_library.h"
 #include "platform/midi/fluidsynth/short_message_ring.h"
 #include "platform/midi/midi_destination.h"
+#include "platform/midi/play_presence_signal.h"
 
 namespace tonkelin {
 
@@ -48,6 +49,11 @@ struct PipeWireSynthBackend::Stream {
     pw_stream* stream = nullptr;
     spa_hook coreListener{};
     spa_hook streamListener{};
+    // On the loop's thread: the window's word has changed; the rest comes after a while.
+    spa_source* presenceChanged = nullptr;
+    spa_source* restTimer = nullptr;
+    std::shared_ptr<PlayPresenceSignal> presence;
+    bool active = true;
 
     ShortMessageRing queued;
     std::atomic_flag synthHeld = ATOMIC_FLAG_INIT;
@@ -120,6 +126,46 @@ pw_core_events coreEvents() {
     return events;
 }
 const pw_core_events kCoreEvents = coreEvents();
+
+void setActive(Stream& s, bool active) {
+    if (s.active == active) return;
+    s.active = active;
+    // The graph sets its pace anew when a node's latency changes, not when a node comes back:
+    // so the stream asks for the graph's own pace before it leaves, and for its small quantum
+    // once it is back.
+    const spa_dict_item latency[] = {
+        SPA_DICT_ITEM_INIT(PW_KEY_NODE_LATENCY, active ? PipeWireSynthBackend::kNodeLatency
+                                                       : PipeWireSynthBackend::kRestingLatency)};
+    const spa_dict properties = SPA_DICT_INIT_ARRAY(latency);
+    if (active) {
+        s.pw.stream_set_active(s.stream, true);
+        s.pw.stream_update_properties(s.stream, &properties);
+    } else {
+        s.pw.stream_update_properties(s.stream, &properties);
+        s.pw.stream_set_active(s.stream, false);
+    }
+    qCDebug(lcTonkelin) << (active ? "PipeWire stream plays" : "PipeWire stream rests");
+}
+
+void onRestTimer(void* data, std::uint64_t /*expirations*/) {
+    auto& s = *static_cast<Stream*>(data);
+    if (!s.presence->userCanPlay()) setActive(s, false);
+}
+
+void onPresenceChanged(void* data, std::uint64_t /*count*/) {
+    auto& s = *static_cast<Stream*>(data);
+    pw_loop* loop = s.pw.thread_loop_get_loop(s.loop);
+    if (s.presence->userCanPlay()) {
+        pw_loop_update_timer(loop, s.restTimer, nullptr, nullptr, false);
+        setActive(s, true);
+    } else {
+        timespec after{
+            std::chrono::duration_cast<std::chrono::seconds>(PipeWireSynthBackend::kRestAfter)
+                .count(),
+            0};
+        pw_loop_update_timer(loop, s.restTimer, &after, nullptr, false);
+    }
+}
 
 void destroy(Stream& s) {
     // The loop's thread first: nothing of PipeWire's runs on our objects after this, but the
@@ -205,7 +251,27 @@ std::unique_ptr<PipeWireSynthBackend> PipeWireSynthBackend::open(const std::stri
 }
 
 PipeWireSynthBackend::~PipeWireSynthBackend() {
+    // No wake-up reaches the loop after this.
+    if (m_presence) m_presence->unwatch(m_presenceWatch);
     destroy(*m_stream);
+}
+
+void PipeWireSynthBackend::followPlayPresence(std::shared_ptr<PlayPresenceSignal> presence) {
+    Stream& s = *m_stream;
+    const PipeWireLibrary& pw = s.pw;
+    pw.thread_loop_lock(s.loop);
+    pw_loop* loop = pw.thread_loop_get_loop(s.loop);
+    s.presence = presence;
+    s.presenceChanged = pw_loop_add_event(loop, onPresenceChanged, &s);
+    s.restTimer = pw_loop_add_timer(loop, onRestTimer, &s);
+    pw.thread_loop_unlock(s.loop);
+    if (s.presenceChanged == nullptr || s.restTimer == nullptr) return;
+    // Signalling an event only writes to its descriptor: the window's thread does not wait.
+    spa_source* changed = s.presenceChanged;
+    m_presenceWatch = presence->watch([loop, changed] { pw_loop_signal_event(loop, changed); });
+    m_presence = std::move(presence);
+    // The word so far.
+    pw_loop_signal_event(loop, changed);
 }
 
 void PipeWireSynthBackend::sendShortMessage(std::uint32_t packed) {

@@ -29,6 +29,8 @@ public:
     // most that for the next cycle, and a cycle's sound is out one cycle later. 64 frames keep
     // a stream fed on a busy desktop (see README: underruns measured at 32, 64 and 128).
     static constexpr const char* kNodeLatency = "64/48000";
+    // What it asks for as it leaves the graph to rest: PipeWire's own default quantum.
+    static constexpr const char* kRestingLatency = "1024/48000";
     static constexpr int kSampleRate = 48000;
     // How long an open waits for PipeWire to take the stream.
     static constexpr std::chrono::milliseconds kConnectLimit{1000};
@@ -44,6 +46,12 @@ public:
     std::string describe() const override;
     bool isGone() const override;
 
+    // The stream rests (is taken off the graph: the graph goes back to its own quantum, or
+    // sleeps) kRestAfter after the user can no longer play, so that a last note's release
+    // still sounds; it is back on the graph as soon as the user can play again.
+    void followPlayPresence(std::shared_ptr<PlayPresenceSignal> presence) override;
+    static constexpr std::chrono::milliseconds kRestAfter{2000};
+
     // What is shared with PipeWire's threads.
     struct Stream;
 
@@ -51,6 +59,8 @@ private:
     explicit PipeWireSynthBackend(std::unique_ptr<Stream> stream);
 
     std::unique_ptr<Stream> m_stream;
+    std::shared_ptr<PlayPresenceSignal> m_presence;
+    int m_presenceWatch = -1;
 };
 
 }  // namespace tonkelin
