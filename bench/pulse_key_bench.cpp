@@ -29,9 +29,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -70,13 +73,16 @@ double percentile(std::vector<double> values, double p) {
 // back by the samples that came after it in the same read.
 class Listener {
 public:
+    // `latencyMs`: how much the monitor may hold before it hands samples on. One
+    // millisecond asks the graph for its smallest period; a long one leaves its pace alone.
+    explicit Listener(int latencyMs = 1) : m_latencyMs(latencyMs) {}
     bool start() {
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0) return false;
-        m_pid =
-            spawn({"parec", std::string("--device=") + SoundServer::kMonitor, "--format=s16le",
-                   "--channels=1", "--rate=" + std::to_string(kRate), "--latency-msec=1", "--raw"},
-                  -1, fds[1]);
+        m_pid = spawn({"parec", std::string("--device=") + SoundServer::kMonitor, "--format=s16le",
+                       "--channels=1", "--rate=" + std::to_string(kRate),
+                       "--latency-msec=" + std::to_string(m_latencyMs), "--raw"},
+                      -1, fds[1]);
         ::close(fds[1]);
         m_fd = fds[0];
         m_thread = std::thread([this] { run(); });
@@ -101,7 +107,9 @@ public:
 
 private:
     void run() {
-        std::vector<std::int16_t> buffer(4096);
+        // A whole second: what one read takes in is taken to end at the moment of the read, so
+        // a monitor that hands on long chunks must not leave part of one in the pipe.
+        std::vector<std::int16_t> buffer(kRate);
         std::size_t pending = 0;  // a byte of a sample split across reads
         unsigned char carry = 0;
         for (;;) {
@@ -124,6 +132,7 @@ private:
         }
     }
 
+    int m_latencyMs;
     pid_t m_pid = -1;
     int m_fd = -1;
     std::thread m_thread;
@@ -247,6 +256,32 @@ bool pwLink(const std::string& from, const std::string& to, int timeoutMs) {
     return false;
 }
 
+// CPU time of the processes so far, in seconds (all their threads).
+double cpuSeconds(const std::vector<pid_t>& pids) {
+    double ticks = 0;
+    for (pid_t pid : pids) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        // The fields after the command's name, which is in parentheses: utime is the 12th,
+        // stime the 13th.
+        std::istringstream fields(text.substr(text.rfind(')') + 2));
+        std::string field;
+        for (int i = 1; i <= 13 && fields >> field; ++i) {
+            if (i >= 12) ticks += std::stod(field);
+        }
+    }
+    return ticks / double(sysconf(_SC_CLK_TCK));
+}
+
+// Per cent of one core the processes take over `seconds`.
+double cpuPercent(const std::vector<pid_t>& pids, int seconds) {
+    const double before = cpuSeconds(pids);
+    const auto start = Clock::now();
+    sleepMs(seconds * 1000);
+    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    return 100.0 * (cpuSeconds(pids) - before) / wall;
+}
+
 struct Row {
     const char* name;
     // One block of presses into `result`.
@@ -294,7 +329,8 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "pulse_key_bench: %s\n", why.c_str());
         return 1;
     }
-    Listener ear;
+    auto earPtr = std::make_unique<Listener>();
+    Listener& ear = *earPtr;
     if (!ear.start()) return 1;
     // PipeWire links the monitor once its session manager is up.
     for (int i = 0; i < 1500 && !ear.receiving(); ++i) sleepMs(10);
@@ -388,6 +424,66 @@ int main(int argc, char* argv[]) {
             row.play(row.result);
         }
     }
+    // What the desktop pays while nothing plays (PipeWire): the CPU of the sound server and
+    // the program together over kIdleSeconds, nothing playing, with Tonkelin's window
+    // inactive and the pointer away from it, then active; against FluidSynth at its
+    // defaults. The monitor is not recorded meanwhile, as its own small period would set the
+    // graph's pace. Then the first key after the window becomes active, heard through a
+    // monitor that leaves the graph's pace alone.
+    constexpr int kIdleSeconds = 10;
+    constexpr int kFirstNotes = 5;
+    double idleInactive = -1, idleActive = -1, idlePeer = -1;
+    Result firstNotes;
+    if (pipeWire) {
+        x.movePointer(0, 0);
+        setenv("JACK_DEFAULT_SERVER", "tonkelin-bench-absent", 1);
+        const char* copy = std::getenv("TONKELIN_BENCH_PROGRAM");
+        const pid_t program = spawn({copy != nullptr ? copy : TONKELIN_PROGRAM});
+        setenv("JACK_DEFAULT_SERVER", jackName.c_str(), 1);
+        if (auto mapped = x.waitForMap(20000)) {
+            Result ready;
+            measure(x, ear, mapped->window, 1, server, ready);
+            earPtr.reset();
+            std::vector<pid_t> processes = server.processes();
+            processes.push_back(program);
+            x.focusNothing();
+            // The stream rests a while after the window stops being active.
+            sleepMs(4000);
+            idleInactive = cpuPercent(processes, kIdleSeconds);
+            x.focus(mapped->window);
+            sleepMs(1000);
+            idleActive = cpuPercent(processes, kIdleSeconds);
+
+            Listener slowEar(200);
+            slowEar.start();
+            for (int i = 0; i < 1500 && !slowEar.receiving(); ++i) sleepMs(10);
+            const std::uint8_t key = x.keycodeOf(kKeysymZ);
+            for (int i = 0; i < kFirstNotes; ++i) {
+                x.focusNothing();
+                sleepMs(4000);
+                x.focus(mapped->window);
+                // A hand going from the mouse to the keys takes far longer.
+                sleepMs(100);
+                const double ms = press(x, slowEar, key);
+                std::fprintf(stderr, "first note after the window became active: %.1f ms\n", ms);
+                if (ms < 0)
+                    ++firstNotes.missed;
+                else
+                    firstNotes.ms.push_back(ms);
+                waitForQuiet(slowEar, 300, 10000);
+            }
+            x.close(mapped->window);
+        }
+        if (!waitForExit(program, 10000)) stop(program, SIGTERM, 10000);
+
+        CommandLinePeer synth = startFluidSynth({"fluidsynth", "-a", "pulseaudio", soundFont});
+        sleepMs(4000);
+        std::vector<pid_t> processes = server.processes();
+        processes.push_back(synth.synth);
+        idlePeer = cpuPercent(processes, kIdleSeconds);
+        synth.end();
+    }
+
     if (const char* keep = std::getenv("TONKELIN_BENCH_KEEP_LOG")) {
         std::error_code error;
         std::filesystem::copy_file(server.log(), keep,
@@ -442,5 +538,24 @@ int main(int argc, char* argv[]) {
             tunedMedian > 0 ? m / tunedMedian : 0.0, shown(defaults).c_str(),
             peer > 0 ? m / peer : 0.0);
     }
+    std::printf(
+        "CPU of the sound server and the program over %d s, nothing playing: Tonkelin, "
+        "window inactive %.2f %%, window active %.2f %%; fluidsynth -a pulseaudio %.2f %%\n",
+        kIdleSeconds, idleInactive, idleActive, idlePeer);
+    std::printf(
+        "first key after the window becomes active (%d times, 100 ms after): median %.1f "
+        "ms, max %.1f ms, missed %d\n",
+        kFirstNotes, percentile(firstNotes.ms, 0.5), percentile(firstNotes.ms, 1.0),
+        firstNotes.missed);
+    std::printf(
+        "| CPU of the sound server and the program together over %d s, nothing playing "
+        "(PipeWire) | Tonkelin with its window inactive %.2f %% of one core, active %.2f %%; "
+        "`fluidsynth -a pulseaudio` at its defaults %.2f %% | inactive <= FluidSynth's |\n",
+        kIdleSeconds, idleInactive, idleActive, idlePeer);
+    std::printf(
+        "| first key to sound 100 ms after the window becomes active again, the stream having "
+        "rested (PipeWire; %d times) | median %.1f ms, max %.1f ms, against %.1f ms for the "
+        "others | within 2 ms of the others |\n",
+        kFirstNotes, percentile(firstNotes.ms, 0.5), percentile(firstNotes.ms, 1.0), median);
     return 0;
 }

@@ -102,6 +102,16 @@ void XDisplay::focus(xcb_window_t window) {
     xcb_flush(m_connection);
 }
 
+void XDisplay::focusNothing() {
+    xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_NONE, XCB_NONE, XCB_CURRENT_TIME);
+    xcb_flush(m_connection);
+}
+
+void XDisplay::movePointer(std::int16_t x, std::int16_t y) {
+    xcb_test_fake_input(m_connection, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, m_root, x, y, 0);
+    xcb_flush(m_connection);
+}
+
 void XDisplay::drain() {
     while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) std::free(event);
 }

@@ -37,6 +37,10 @@ public:
     // The key code that gives `keysym` without modifiers, or 0.
     std::uint8_t keycodeOf(std::uint32_t keysym);
     void focus(xcb_window_t window);
+    // No window has the keyboard: the one that had it is no longer active.
+    void focusNothing();
+    // The pointer to a point of the screen, through XTEST.
+    void movePointer(std::int16_t x, std::int16_t y);
     void drain();
 
 private:

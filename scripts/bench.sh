@@ -7,9 +7,10 @@ bash scripts/install-deps.sh
 
 # The start-up and key-to-sound benchmarks measure against these peers, through these
 # servers (PulseAudio; PipeWire with its session manager, its PulseAudio layer and the
-# session bus the session manager needs); the rows are put together by Python.
+# session bus the session manager needs; PipeWire's JACK face for the tuned peer); the rows are put
+# together by Python.
 bench_packages=(jack-keyboard pulseaudio pulseaudio-utils pipewire wireplumber pipewire-pulse
-                dbus-daemon libxcb-xtest0-dev python3)
+                pipewire-jack dbus-daemon libxcb-xtest0-dev python3)
 missing=()
 for p in "${bench_packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -48,6 +48,8 @@ public:
     // cycle whatever the number of clients) or that its driver found late ("XRun").
     int underruns() const;
     const std::string& log() const { return m_log; }
+    // The processes of the server (and its session manager and bus), for their CPU time.
+    const std::vector<pid_t>& processes() const { return m_pids; }
     // The PipeWire daemon's own log (PipeWire only).
     const std::string& daemonLog() const { return m_daemonLog; }
 
