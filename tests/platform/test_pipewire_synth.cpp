@@ -102,6 +102,8 @@ private slots:
         test::SystemApp app;
         QVERIFY(QTest::qWaitForWindowExposed(&app.form()));
         QWidget* key = app.form().Command1(0);
+        // A note played before the stream plays would come too late and be dropped.
+        QTRY_COMPARE_WITH_TIMEOUT(tonkelinNodeState(), QStringLiteral("running"), kBackTimeoutMs);
         QTest::keyPress(key, Qt::Key_Z);
         const int heard = ear.waitForLevel(kLoud, kHearTimeoutMs);
         QTest::keyRelease(key, Qt::Key_Z);
@@ -126,6 +128,8 @@ private slots:
         test::SystemApp app;
         QVERIFY(QTest::qWaitForWindowExposed(&app.form()));
         QWidget* key = app.form().Command1(0);
+        // A note played before the stream plays would come too late and be dropped.
+        QTRY_COMPARE_WITH_TIMEOUT(tonkelinNodeState(), QStringLiteral("running"), kBackTimeoutMs);
         QTest::keyPress(key, Qt::Key_Z);
         QVERIFY2(ear->waitForLevel(kLoud, kHearTimeoutMs) >= kLoud, "no sound before the restart");
         QTest::keyRelease(key, Qt::Key_Z);
@@ -139,7 +143,7 @@ private slots:
         sinceBack.start();
         ear = std::make_unique<PulseListener>(SoundServer::kMonitor);
         QVERIFY(ear->start());
-        QTRY_VERIFY_WITH_TIMEOUT(!tonkelinNode().isEmpty(), kBackTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(tonkelinNodeState(), QStringLiteral("running"), kBackTimeoutMs);
         qInfo("playing into the new PipeWire %lld ms after it was back", sinceBack.elapsed());
 
         QTest::keyPress(key, Qt::Key_X);
@@ -157,6 +161,8 @@ private slots:
         test::SystemApp app;
         QVERIFY(QTest::qWaitForWindowExposed(&app.form()));
         QWidget* key = app.form().Command1(0);
+        // A note played before the stream plays would come too late and be dropped.
+        QTRY_COMPARE_WITH_TIMEOUT(tonkelinNodeState(), QStringLiteral("running"), kBackTimeoutMs);
         QTest::keyPress(key, Qt::Key_Z);
         QVERIFY2(ear->waitForLevel(kLoud, kHearTimeoutMs) >= kLoud, "no sound at first");
         QTest::keyRelease(key, Qt::Key_Z);
