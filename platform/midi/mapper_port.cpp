@@ -80,17 +80,33 @@ void MapperPort::takeOver(std::unique_ptr<MidiBackend> backend) {
     }
 }
 
+void MapperPort::leave() {
+    if (!m_backend) return;
+    qCDebug(lcTonkelin) << "MIDI mapper: the destination lost before is back; leaving"
+                        << m_backend->describe().c_str();
+    if (!m_backend->isGone()) endSoundingNotes();
+    // The keys still held: their releases are not the next destination's.
+    m_stale |= m_sounding;
+    m_sounding.reset();
+    m_backend.reset();
+    m_lost = true;
+}
+
 void MapperPort::close() {
     if (!m_backend) return;
     if (m_backend->isGone()) m_sounding.reset();
+    endSoundingNotes();
+    m_sounding.reset();
+    m_backend.reset();
+}
+
+void MapperPort::endSoundingNotes() {
     for (std::size_t slot = 0; slot < m_sounding.size(); ++slot) {
         if (!m_sounding.test(slot)) continue;
         const auto channel = static_cast<std::uint32_t>(slot / kNotes);
         const auto note = static_cast<std::uint32_t>(slot % kNotes);
         m_backend->sendShortMessage(kNoteOff + channel + 256u * note);
     }
-    m_sounding.reset();
-    m_backend.reset();
 }
 
 }  // namespace tonkelin

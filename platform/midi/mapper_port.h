@@ -19,6 +19,9 @@ namespace tonkelin {
 // first sent the last program change of each channel, so that it plays the same instruments.
 // Notes that sounded on the old one are not played again, and the first release of each of
 // them is dropped rather than sent to the new one.
+//
+// The destination lost may come back while another plays in its place: it is moved back to,
+// the notes sounding on the one in between ended there first.
 class MapperPort {
 public:
     explicit MapperPort(std::unique_ptr<MidiBackend> backend);
@@ -35,6 +38,10 @@ public:
     bool lost();
     // The new destination after a loss; null leaves the port without one.
     void takeOver(std::unique_ptr<MidiBackend> backend);
+    // Makes way for the destination lost before, which is back: the notes sounding on the one
+    // open are ended (as close() does) and it is let go, as after a loss; takeOver() gives the
+    // one that is back. Their keys' releases are dropped then, as after a loss.
+    void leave();
     // A note-off (0x8n nn 00) for every sounding note, channel by channel and note by note
     // in ascending order; then the destination is closed.
     void close();
@@ -46,6 +53,8 @@ private:
 
     // Lets go of a destination that has gone, without sending it anything more.
     void drop();
+    // A note-off for every sounding note, in ascending order, to the open destination.
+    void endSoundingNotes();
 
     std::unique_ptr<MidiBackend> m_backend;
     bool m_lost = false;

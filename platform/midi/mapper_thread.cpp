@@ -1,5 +1,6 @@
 #include "platform/midi/mapper_thread.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <vector>
@@ -151,15 +152,27 @@ void MapperThread::run(std::shared_ptr<Queue> queue, MidiBackendProvider& provid
     std::vector<Posted> batch;
     batch.reserve(kQueueCapacity);
     // After the destination has gone: when the system may be looked at again.
-    auto nextLook = std::chrono::steady_clock::now();
+    auto nextLook = Clock::now();
+    // Once a destination has gone: whether the first is back, and when to ask next.
+    bool afterLoss = false;
+    auto nextReturnLook = Clock::now();
     for (bool closing = false; !closing;) {
         // Woken now and then, too: a destination can go while nothing is sent to it.
-        const auto wakeUp =
-            port.lost() ? nextLook : std::chrono::steady_clock::now() + kWatchInterval;
+        auto wakeUp = Clock::now() + kWatchInterval;
+        if (port.lost()) {
+            wakeUp = nextLook;
+        } else if (afterLoss) {
+            wakeUp = std::min(wakeUp, nextReturnLook);
+        }
         closing = queue->take(batch, wakeUp);
-        if (!closing && port.lost() && std::chrono::steady_clock::now() >= nextLook) {
+        if (!closing && port.lost() && Clock::now() >= nextLook) {
             port.takeOver(provider.openBackend());
-            nextLook = std::chrono::steady_clock::now() + kLookInterval;
+            afterLoss = true;
+            nextLook = Clock::now() + kLookInterval;
+            nextReturnLook = nextLook;
+        } else if (!closing && afterLoss && !port.lost() && Clock::now() >= nextReturnLook) {
+            port.takeOver(provider.openReturned([&port] { port.leave(); }));
+            nextReturnLook = Clock::now() + kLookInterval;
         }
         for (const Posted& message : batch) {
             // Read for each: passing one on may take long (a synthesizer loading an instrument).

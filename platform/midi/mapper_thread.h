@@ -23,6 +23,8 @@ namespace tonkelin {
 // Should the destination go away (its server stops, its audio ends), the thread lets it go
 // and asks the provider for a new one at once and then about once a second, until one opens;
 // messages posted meanwhile are dropped. The new destination plays the last instrument chosen.
+// From then on it also asks the provider about once a second whether the destination opened
+// first is back, and moves back to it when it is.
 //
 // A note that would come out more than kLateLimit after it was posted (the destination still
 // opening, or busy loading an instrument) is dropped, and its release with it: played that

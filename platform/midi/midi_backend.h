@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -52,6 +53,16 @@ public:
     // Where the app says whether the user can play, for the destination to follow; null when
     // nothing follows it.
     virtual PlayPresence* playPresence() { return nullptr; }
+
+    // After the destination opened first went away and another took over: that one again,
+    // once it is back as it was, or nullptr while it is not (and at once while the destination
+    // in use is the first). Never opens any other. Once it has found it back, and before it
+    // opens it, it calls `makeRoom`: the mapper lets go of the destination in use, which may
+    // hold names the returning one needs (our JACK client's). Asked about once a second on the
+    // mapper's thread, after a loss.
+    virtual std::unique_ptr<MidiBackend> openReturned(const std::function<void()>& /*makeRoom*/) {
+        return nullptr;
+    }
 };
 
 // Bytes of a packed short message: 3 for note on/off and other channel messages with two

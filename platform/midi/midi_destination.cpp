@@ -20,6 +20,10 @@ public:
         if (m_parts.closeLookClient) m_parts.closeLookClient();
     }
     bool asksServer() const override { return m_parts.asksServer; }
+    std::optional<MidiRoute> findReturned(const MidiRoute& lost) override {
+        if (!m_parts.findReturned) return {};
+        return m_parts.findReturned(lost);
+    }
 
 private:
     const MidiDestinationParts m_parts;

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,8 +33,15 @@ struct MidiRoute {
     std::string target;
     // The ways to reach it, tried in order; empty when there is only the one.
     std::vector<MidiVia> via;
+    // What the target is called where the target's address does not last: an ALSA port's
+    // "client name:port name", whose numbers change when its program starts again. Empty when
+    // the target is its own lasting name (a JACK port's full name).
+    std::string name;
 
     bool operator==(const MidiRoute&) const = default;
+
+    // What stays the same when the target goes away and comes back.
+    const std::string& lastingName() const { return name.empty() ? target : name; }
 };
 
 // What one destination offers at the moment of a look, by its own rules.
@@ -75,6 +83,12 @@ public:
     // Opens one of its routes; null when it cannot be opened (any more).
     virtual std::unique_ptr<MidiBackend> open(const MidiRoute& route) = 0;
 
+    // `lost`, a route of its own that was the mapper's destination until it went away, if it
+    // is back as it was (the same lasting name): the route to open it by now. Nothing while it
+    // is not. Looks at its own system only, as look() does, and leaves nothing open. Nothing
+    // by default: the built-in synthesizer is the program's own and does not come back.
+    virtual std::optional<MidiRoute> findReturned(const MidiRoute& /*lost*/) { return {}; }
+
     // The mapper is about to open another destination's route: what the look kept for an open
     // of this one's (JACK's look client) is let go.
     virtual void closeLookClient() {}
@@ -83,7 +97,8 @@ public:
 using MidiDestinations = std::vector<std::unique_ptr<MidiDestination>>;
 
 // The parts of a destination, as a folder puts its own together: name(), look() and open(),
-// and prepare() and closeLookClient() where it has them (empty: nothing to do).
+// and prepare(), closeLookClient() and findReturned() where it has them (empty: nothing to do,
+// nothing found).
 struct MidiDestinationParts {
     std::string name;
     std::function<void()> prepare;
@@ -91,6 +106,7 @@ struct MidiDestinationParts {
     std::function<std::unique_ptr<MidiBackend>(const MidiRoute&)> open;
     std::function<void()> closeLookClient;
     bool asksServer = false;
+    std::function<std::optional<MidiRoute>(const MidiRoute& lost)> findReturned = {};
 };
 std::unique_ptr<MidiDestination> makeMidiDestination(MidiDestinationParts parts);
 

@@ -34,6 +34,9 @@ unsigned SystemMidiProvider::deviceCount() {
 }
 
 std::unique_ptr<MidiBackend> SystemMidiProvider::openBackend() {
+    // Asked again: the destination in use has gone.
+    m_onFirst = false;
+    if (std::unique_ptr<MidiBackend> back = openReturned([] {})) return back;
     for (const MidiRoute& route : planMidiRoutes(lookAtMidiSystem(m_destinations))) {
         MidiDestination* chosen = nullptr;
         for (const std::unique_ptr<MidiDestination>& destination : m_destinations) {
@@ -46,6 +49,7 @@ std::unique_ptr<MidiBackend> SystemMidiProvider::openBackend() {
         if (chosen != nullptr) {
             if (std::unique_ptr<MidiBackend> backend = chosen->open(route)) {
                 backend->followPlayPresence(m_presence);
+                opened(route);
                 return backend;
             }
         }
@@ -53,6 +57,40 @@ std::unique_ptr<MidiBackend> SystemMidiProvider::openBackend() {
         qCDebug(lcTonkelin) << "MIDI mapper cannot open" << route.target.c_str();
     }
     return nullptr;
+}
+
+std::unique_ptr<MidiBackend> SystemMidiProvider::openReturned(
+    const std::function<void()>& makeRoom) {
+    if (!m_first || m_onFirst) return nullptr;
+    MidiDestination* destination = destinationNamed(m_first->destination);
+    if (destination == nullptr) return nullptr;
+    std::optional<MidiRoute> back = destination->findReturned(*m_first);
+    if (!back) return nullptr;
+    back->destination = m_first->destination;
+    makeRoom();
+    std::unique_ptr<MidiBackend> backend = destination->open(*back);
+    if (!backend) {
+        qCDebug(lcTonkelin) << "MIDI mapper cannot open" << back->target.c_str();
+        return nullptr;
+    }
+    backend->followPlayPresence(m_presence);
+    opened(*back);
+    return backend;
+}
+
+MidiDestination* SystemMidiProvider::destinationNamed(std::string_view name) const {
+    for (const std::unique_ptr<MidiDestination>& destination : m_destinations) {
+        if (destination->name() == name) return destination.get();
+    }
+    return nullptr;
+}
+
+void SystemMidiProvider::opened(const MidiRoute& route) {
+    const bool first = !m_first || (route.destination == m_first->destination &&
+                                    route.lastingName() == m_first->lastingName());
+    // Under the address it has now (an ALSA port's numbers change when it comes back).
+    if (first) m_first = route;
+    m_onFirst = first;
 }
 
 }  // namespace tonkelin

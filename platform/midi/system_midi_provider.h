@@ -34,17 +34,29 @@ public:
     // whole system looked at, and waited for, so that a JACK server alone counts too. A look
     // gives up on what does not answer within about a second.
     unsigned deviceCount() override;
+    // The first route of the plan that opens. After a loss, the route opened first comes
+    // before the plan, should it be back already: a destination that was never in use does
+    // not take its place.
     std::unique_ptr<MidiBackend> openBackend() override;
+    // The route opened first, looked for at its own destination only, once it is back under
+    // the same lasting name (MidiRoute::lastingName).
+    std::unique_ptr<MidiBackend> openReturned(const std::function<void()>& makeRoom) override;
 
     // The destination opened follows it.
     PlayPresence* playPresence() override { return m_presence.get(); }
 
 private:
+    MidiDestination* destinationNamed(std::string_view name) const;
+    void opened(const MidiRoute& route);
+
     const MidiDestinations m_destinations;
     const std::shared_ptr<PlayPresenceSignal> m_presence = std::make_shared<PlayPresenceSignal>();
     std::shared_future<MidiSystem> m_quickLook;
     std::mutex m_countMutex;
     std::optional<unsigned> m_count;
+    // The mapper's side (its thread): the route opened first, and whether it is the one open.
+    std::optional<MidiRoute> m_first;
+    bool m_onFirst = false;
 };
 
 }  // namespace tonkelin

@@ -8,11 +8,13 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <functional>
 
 #include "platform/midi/alsa/alsa_routes.h"
+#include "platform/midi/fluidsynth/fluidsynth_routes.h"
 #include "platform/midi/jack/jack_environment.h"
 #include "platform/midi/system_midi.h"
 #include "tests/support/jack_test_peers.h"
@@ -87,7 +89,9 @@ private:
     QString notesHeldEnd(const QString& ending, int exitCode);
     QString stoppedAtStartUp();
     QString stoppedWhileRunning();
-    QString restartedUnderTheSameName();
+    // `synthFirst`: the monitor starts again only once the built-in synthesizer has taken
+    // over on the new server.
+    QString restartedUnderTheSameName(bool synthFirst);
     // Asked to end by SIGTERM, the program ends within three seconds, normally.
     QString endsAtOnce();
     bool startWindowManager();
@@ -174,14 +178,30 @@ private slots:
         runCase([&] { return stoppedAtStartUp(); });
     }
 
-    // The server stops (SIGTERM) while a note sounds, and a new one starts under the same name
-    // with the MIDI monitor: the program connects to it by itself. A key pressed about two
-    // seconds after the monitor is back arrives, after the instrument chosen before the stop;
-    // the held note's release sends nothing, and neither does the program's end.
+    void serverRestartedUnderTheSameName_data() {
+        QTest::addColumn<bool>("synthFirst");
+        QTest::newRow("the monitor back with the server") << false;
+        QTest::newRow("the server, then the monitor after the built-in synthesizer took over")
+            << true;
+    }
+
+    // The server stops (SIGTERM) while a note sounds, and a new one starts under the same name,
+    // then the MIDI monitor (as a session manager starts them again): the program connects to
+    // the monitor by itself, also when the built-in synthesizer stood in for it meanwhile. A
+    // key pressed about two seconds after that arrives, after the instrument chosen before the
+    // stop; the held note's release sends nothing, and neither does the program's end.
     void serverRestartedUnderTheSameName() {
+        QFETCH(bool, synthFirst);
+        if (synthFirst) {
+            const std::vector<MidiRoute> plan = planMidiRoutes(lookAtSystemMidi());
+            if (std::none_of(plan.begin(), plan.end(), [](const MidiRoute& route) {
+                    return route.destination == kFluidSynthDestinationName;
+                }))
+                QSKIP("no built-in synthesizer here (FluidSynth or a SoundFont missing)");
+        }
         // Clients left on a server that has gone must be closed before any client opens on a
         // new one (libjack then frees them itself): this test's client for xruns would be one.
-        const QString failure = restartedUnderTheSameName();
+        const QString failure = restartedUnderTheSameName(synthFirst);
         if (failure == kLostToXrun) QSKIP("a message was lost in a cycle the server dropped");
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
@@ -271,7 +291,7 @@ QString TestJackMapper::stoppedWhileRunning() {
     return endsAtOnce();
 }
 
-QString TestJackMapper::restartedUnderTheSameName() {
+QString TestJackMapper::restartedUnderTheSameName(bool synthFirst) {
     EXPECT(startProgram(), "the program's window does not show");
     EXPECT(m_monitor->waitForMessages(1) == QStringList{"c0 00"}, "no program change at start");
     // The wheel on the list chooses the next instrument.
@@ -293,6 +313,11 @@ QString TestJackMapper::restartedUnderTheSameName() {
     QString error;
     EXPECT(m_server->start(&error), error);
     m_serverPid = runningServerPid(name);
+    if (synthFirst) {
+        JackGraph graph;
+        EXPECT(graph.waitForPort(QStringLiteral("Tonkelin:left"), 30000),
+               "the built-in synthesizer does not take over on the new server");
+    }
     m_monitor = std::make_unique<JackMidiMonitor>();
     EXPECT(m_monitor->start(kMonitorClient, &error), error);
     QElapsedTimer sinceBack;
@@ -305,6 +330,9 @@ QString TestJackMapper::restartedUnderTheSameName() {
     }
     const qint64 connectedAfter = sinceBack.elapsed();
     EXPECT(connectedAfter < 30000, "the program does not connect to the new server");
+    // Taken back from the built-in synthesizer within about a second.
+    EXPECT(!synthFirst || connectedAfter < 5000,
+           QStringLiteral("taken back %1 ms after the monitor was back").arg(connectedAfter));
     qInfo("connected %lld ms after the monitor was back", connectedAfter);
     if (connectedAfter < 2000) QThread::msleep(static_cast<unsigned long>(2000 - connectedAfter));
 

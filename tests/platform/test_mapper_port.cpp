@@ -144,6 +144,48 @@ private slots:
         QCOMPARE(next.closed, comesBack);
     }
 
+    void leavingForTheOneThatIsBack_data() {
+        QTest::addColumn<Messages>("before");
+        QTest::addColumn<bool>("standInGone");
+        QTest::addColumn<Messages>("after");
+        QTest::addColumn<Messages>("atStandIn");
+        QTest::addColumn<Messages>("atBack");
+        QTest::newRow("the stand-in's notes ended, ascending; their releases then dropped")
+            << Messages{program(5), test::on(64), test::on(60)} << false
+            << Messages{test::off(60), test::off(64), test::on(62)}
+            << Messages{program(5), test::on(64), test::on(60), test::off(60), test::off(64)}
+            << Messages{program(5), test::on(62), test::off(62)};
+        QTest::newRow("a stand-in that has gone meanwhile is sent nothing more")
+            << Messages{program(5), test::on(60)} << true << Messages{test::off(60)}
+            << Messages{program(5), test::on(60)} << Messages{program(5)};
+    }
+
+    // The destination lost before is back while another stands in for it: the stand-in is
+    // left as a close leaves it, and the one that is back plays the instrument chosen, with no
+    // note of the stand-in's replayed or ended there.
+    void leavingForTheOneThatIsBack() {
+        QFETCH(Messages, before);
+        QFETCH(bool, standInGone);
+        QFETCH(Messages, after);
+        QFETCH(Messages, atStandIn);
+        QFETCH(Messages, atBack);
+        Destination standIn;
+        Destination back;
+        {
+            MapperPort port(std::make_unique<FakeBackend>(standIn));
+            for (std::uint32_t packed : before) port.send(packed);
+            standIn.gone = standInGone;
+            port.leave();
+            QVERIFY(standIn.closed);
+            QVERIFY(port.lost());
+            port.takeOver(std::make_unique<FakeBackend>(back));
+            QVERIFY(!port.lost());
+            for (std::uint32_t packed : after) port.send(packed);
+        }
+        QCOMPARE(standIn.received, atStandIn);
+        QCOMPARE(back.received, atBack);
+    }
+
     // A port that never had a destination is not a lost one: nothing is looked for again.
     void noDestinationIsNoLoss() {
         MapperPort port(nullptr);

@@ -30,9 +30,15 @@ public:
         if (onCloseLookClient) onCloseLookClient();
     }
     bool asksServer() const override { return server; }
+    std::optional<MidiRoute> findReturned(const MidiRoute& lost) override {
+        if (!onFindReturned) return {};
+        return onFindReturned(lost);
+    }
 
     std::function<void()> onPrepare;
     std::function<void()> onCloseLookClient;
+    // Where a route of its that went away is found back; empty: never.
+    std::function<std::optional<MidiRoute>(const MidiRoute& lost)> onFindReturned;
     // Its look asks a server, and is left out of the quick look.
     bool server = false;
 
@@ -55,7 +61,7 @@ inline MidiDestinations scriptedSystem(std::string name, ScriptedDestination::Lo
 inline MidiOffer offerOf(std::vector<std::string> targets) {
     MidiOffer offer;
     offer.running = true;
-    for (std::string& target : targets) offer.routes.push_back({{}, std::move(target), {}});
+    for (std::string& target : targets) offer.routes.push_back({{}, std::move(target), {}, {}});
     offer.outputs = static_cast<unsigned>(offer.routes.size());
     return offer;
 }

@@ -21,6 +21,9 @@ public:
         return m_inner.openBackend();
     }
     PlayPresence* playPresence() override { return m_inner.playPresence(); }
+    std::unique_ptr<MidiBackend> openReturned(const std::function<void()>& makeRoom) override {
+        return m_inner.openReturned(makeRoom);
+    }
     bool begun() const { return m_begun.load(); }
 
 private:

@@ -16,6 +16,8 @@ std::unique_ptr<MidiDestination> makeAlsaDestination() {
             return AlsaMidiBackend::open(route.target);
         },
         .closeLookClient = {},
+        .findReturned =
+            [](const MidiRoute& lost) { return alsaReturned(lookAtAlsaSequencer(), lost); },
     });
 }
 

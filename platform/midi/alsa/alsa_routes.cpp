@@ -21,6 +21,13 @@ constexpr unsigned kAlsaSynthTypes = kAlsaTypeSynth | kAlsaTypeSynthesizer | kAl
                                      kAlsaTypeMidiXg | kAlsaTypeMidiMt32 | kAlsaTypeMidiGm2;
 constexpr unsigned kAlsaHardwareTypes = kAlsaTypeMidiGeneric | kAlsaTypeHardware | kAlsaTypePort;
 
+MidiRoute routeTo(const AlsaPortInfo& port) {
+    return {.destination = {},
+            .target = std::to_string(port.client) + ":" + std::to_string(port.port),
+            .via = {},
+            .name = port.clientName + ":" + port.portName};
+}
+
 }  // namespace
 
 bool isAlsaDestination(const AlsaPortInfo& port, int ownClient) {
@@ -41,13 +48,20 @@ MidiOffer alsaOffer(const AlsaSequencerLook& look) {
     offer.running = true;
     for (const AlsaPortInfo& port : look.ports) {
         if (!isAlsaDestination(port, look.ownClient)) continue;
-        if (offer.routes.empty()) {
-            offer.routes.push_back(
-                {{}, std::to_string(port.client) + ":" + std::to_string(port.port), {}});
-        }
+        if (offer.routes.empty()) offer.routes.push_back(routeTo(port));
         ++offer.outputs;
     }
     return offer;
+}
+
+std::optional<MidiRoute> alsaReturned(const AlsaSequencerLook& look, const MidiRoute& lost) {
+    if (!look.present) return {};
+    for (const AlsaPortInfo& port : look.ports) {
+        if (!isAlsaDestination(port, look.ownClient)) continue;
+        MidiRoute route = routeTo(port);
+        if (route.lastingName() == lost.lastingName()) return route;
+    }
+    return {};
 }
 
 }  // namespace tonkelin

@@ -55,4 +55,8 @@ bool isAlsaDestination(const AlsaPortInfo& port, int ownClient);
 // port counts as an output. Nothing when the sequencer is not there.
 MidiOffer alsaOffer(const AlsaSequencerLook& look);
 
+// The lost destination `lost`, if the look finds a port of the same names again (its
+// "client:port" numbers may be new: a program that starts again gets a new client number).
+std::optional<MidiRoute> alsaReturned(const AlsaSequencerLook& look, const MidiRoute& lost);
+
 }  // namespace tonkelin

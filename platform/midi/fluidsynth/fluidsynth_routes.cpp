@@ -12,7 +12,7 @@ MidiOffer fluidSynthOffer(const std::vector<std::string>& soundFonts, bool sound
     MidiOffer offer;
     offer.running = !soundFonts.empty();
     for (const std::string& soundFont : soundFonts) {
-        offer.routes.push_back({{}, soundFont, audioDrivers});
+        offer.routes.push_back({{}, soundFont, audioDrivers, {}});
     }
     offer.outputs = soundFonts.empty() ? 0 : 1;
     return offer;

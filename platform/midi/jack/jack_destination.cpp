@@ -23,6 +23,15 @@ std::unique_ptr<MidiDestination> makeJackDestination() {
         // The look's client carries the port to a JACK destination, or nothing at all.
         .closeLookClient = closeJackLookClient,
         .asksServer = true,
+        .findReturned = [](const MidiRoute& lost) -> std::optional<MidiRoute> {
+            JackServerLook found;
+            lookAtJack(found);
+            // The destination in use goes before the open (the built-in synthesizer's JACK
+            // audio holds our client's name): the look's client, made under another name
+            // meanwhile, is not to carry the port.
+            closeJackLookClient();
+            return jackReturned(found, lost);
+        },
     });
 }
 

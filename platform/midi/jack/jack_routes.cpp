@@ -51,8 +51,17 @@ MidiOffer jackOffer(const JackServerLook& look) {
         if (best == nullptr || (port.physical && !best->physical)) best = &port;
         ++offer.outputs;
     }
-    if (best != nullptr) offer.routes.push_back({{}, best->name, {}});
+    if (best != nullptr) offer.routes.push_back({{}, best->name, {}, {}});
     return offer;
+}
+
+std::optional<MidiRoute> jackReturned(const JackServerLook& look, const MidiRoute& lost) {
+    if (!look.running) return {};
+    for (const JackPortInfo& port : look.midiInputs) {
+        if (port.name == lost.lastingName() && isJackDestination(port))
+            return MidiRoute{{}, port.name, {}, {}};
+    }
+    return {};
 }
 
 }  // namespace tonkelin

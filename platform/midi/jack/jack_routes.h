@@ -32,4 +32,8 @@ bool isJackDestination(const JackPortInfo& port);
 // Nothing when no server runs.
 MidiOffer jackOffer(const JackServerLook& look);
 
+// The lost destination `lost` (a port's full name), if the look finds that port again on a
+// running server; whichever other inputs are there, and whichever comes first.
+std::optional<MidiRoute> jackReturned(const JackServerLook& look, const MidiRoute& lost);
+
 }  // namespace tonkelin
