@@ -2,7 +2,10 @@
 
 #include <rtmidi/RtMidi.h>
 
+#include <cstdio>
+
 #include "platform/log.h"
+#include "platform/midi/alsa/alsa_announcement_watch.h"
 #include "platform/midi/midi_destination.h"
 #include "platform/midi/short_message.h"
 
@@ -20,10 +23,20 @@ bool endsWith(const std::string& text, const std::string& tail) {
            text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+// A watch on the port at "client:port"; null when the address does not read as one.
+std::unique_ptr<AlsaAnnouncementWatch> watchFor(const std::string& address) {
+    int client = -1;
+    int port = -1;
+    char tail = 0;
+    if (std::sscanf(address.c_str(), "%d:%d%c", &client, &port, &tail) != 2) return nullptr;
+    return AlsaAnnouncementWatch::open(client, port);
+}
+
 }  // namespace
 
-AlsaMidiBackend::AlsaMidiBackend(std::unique_ptr<RtMidiOut> out, std::string destination)
-    : m_out(std::move(out)), m_destination(std::move(destination)) {}
+AlsaMidiBackend::AlsaMidiBackend(std::unique_ptr<RtMidiOut> out, std::string destination,
+                                 std::unique_ptr<AlsaAnnouncementWatch> watch)
+    : m_out(std::move(out)), m_destination(std::move(destination)), m_watch(std::move(watch)) {}
 
 AlsaMidiBackend::~AlsaMidiBackend() {
     try {
@@ -45,9 +58,13 @@ std::unique_ptr<AlsaMidiBackend> AlsaMidiBackend::open(const std::string& addres
         for (unsigned i = 0; i < count; ++i) {
             const std::string name = out->getPortName(i);
             if (!endsWith(name, suffix)) continue;
+            // Listening from before the subscription: an exit right after it is not missed.
+            std::unique_ptr<AlsaAnnouncementWatch> watch = watchFor(address);
+            if (!watch) qCDebug(lcTonkelin) << "ALSA: the sequencer's announcements are not heard";
             out->openPort(i, kMidiClientName);
             if (!out->isPortOpen()) return nullptr;
-            return std::unique_ptr<AlsaMidiBackend>(new AlsaMidiBackend(std::move(out), name));
+            return std::unique_ptr<AlsaMidiBackend>(
+                new AlsaMidiBackend(std::move(out), name, std::move(watch)));
         }
         qCDebug(lcTonkelin) << "ALSA port" << address.c_str() << "is gone";
     } catch (const std::exception& error) {
@@ -64,6 +81,10 @@ void AlsaMidiBackend::sendShortMessage(std::uint32_t packed) {
     } catch (const std::exception& error) {
         qCDebug(lcTonkelin) << "RtMidi send failed:" << error.what();
     }
+}
+
+bool AlsaMidiBackend::isGone() const {
+    return m_watch && m_watch->portGone();
 }
 
 std::string AlsaMidiBackend::describe() const {
