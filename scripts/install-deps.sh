@@ -21,9 +21,11 @@ packages=(
 # Only for the tests: window managers that tell their frame at different times (KWin pulls
 # some 150 packages, about 180 MB; a private D-Bus session bus keeps its settings and xfwm4's),
 # git for the format check's file list, and debootstrap for the Debian package's install into
-# a fresh root of this release.
+# a fresh root of this release; PipeWire with its session manager and PulseAudio layer, for the
+# built-in synthesizer's own PipeWire stream, heard at a private server's null sink.
 if [ "${1:-}" = "--tests" ]; then
-    packages+=(fluxbox kwin-x11 kwin-style-breeze icewm xfwm4 dbus-daemon git debootstrap debian-archive-keyring)
+    packages+=(fluxbox kwin-x11 kwin-style-breeze icewm xfwm4 dbus-daemon git debootstrap debian-archive-keyring
+               pipewire wireplumber pipewire-pulse)
 fi
 
 missing=()
