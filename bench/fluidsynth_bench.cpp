@@ -27,7 +27,7 @@
 #include "platform/midi/fluidsynth/fluidsynth_backend.h"
 #include "platform/midi/fluidsynth/fluidsynth_engine.h"
 #include "platform/midi/fluidsynth/soundfont_locator.h"
-#include "platform/midi/jack/jack_environment.h"
+#include "platform/midi/jack_environment.h"
 #include "tests/support/jack_test_peers.h"
 
 using namespace tonkelin;

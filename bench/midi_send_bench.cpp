@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "midi/midi_output.h"
-#include "platform/midi/jack/jack_environment.h"
+#include "platform/midi/jack_environment.h"
 #include "platform/midi/system_midi.h"
 #include "platform/midi/system_midi_provider.h"
 #include "platform/midi/winmm.h"

@@ -15,7 +15,7 @@
 
 #include "platform/midi/alsa/alsa_routes.h"
 #include "platform/midi/fluidsynth/fluidsynth_routes.h"
-#include "platform/midi/jack/jack_environment.h"
+#include "platform/midi/jack_environment.h"
 #include "platform/midi/system_midi.h"
 #include "tests/support/jack_test_peers.h"
 #include "tests/support/xvfb_server.h"

@@ -1,9 +1,9 @@
 #include "platform/midi/alsa/alsa_destination.h"
 
-#include "platform/midi/alsa/alsa_environment.h"
 #include "platform/midi/alsa/alsa_midi_backend.h"
 #include "platform/midi/alsa/alsa_routes.h"
 #include "platform/midi/alsa/alsa_sequencer_look.h"
+#include "platform/midi/alsa_environment.h"
 
 namespace tonkelin {
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/midi/alsa/alsa_environment.h"
+#include "platform/midi/alsa_environment.h"
 
 namespace tonkelin {
 

@@ -5,9 +5,9 @@
 
 #include "platform/bounded_call.h"
 #include "platform/log.h"
-#include "platform/midi/alsa/alsa_environment.h"
+#include "platform/midi/alsa_environment.h"
 #include "platform/midi/fluidsynth/fluidsynth_library.h"
-#include "platform/midi/jack/jack_environment.h"
+#include "platform/midi/jack_environment.h"
 #include "platform/midi/midi_destination.h"
 
 namespace tonkelin {

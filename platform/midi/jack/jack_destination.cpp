@@ -1,9 +1,9 @@
 #include "platform/midi/jack/jack_destination.h"
 
-#include "platform/midi/jack/jack_environment.h"
 #include "platform/midi/jack/jack_look.h"
 #include "platform/midi/jack/jack_midi_backend.h"
 #include "platform/midi/jack/jack_routes.h"
+#include "platform/midi/jack_environment.h"
 
 namespace tonkelin {
 

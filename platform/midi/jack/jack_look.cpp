@@ -8,7 +8,7 @@
 
 #include "platform/bounded_call.h"
 #include "platform/log.h"
-#include "platform/midi/jack/jack_environment.h"
+#include "platform/midi/jack_environment.h"
 
 namespace tonkelin {
 

@@ -10,8 +10,8 @@
 
 #include "platform/bounded_call.h"
 #include "platform/log.h"
-#include "platform/midi/jack/jack_environment.h"
 #include "platform/midi/jack/jack_look.h"
+#include "platform/midi/jack_environment.h"
 #include "platform/midi/midi_destination.h"
 #include "platform/midi/short_message.h"
 

@@ -1,4 +1,4 @@
-#include "platform/midi/alsa/alsa_environment.h"
+#include "platform/midi/alsa_environment.h"
 
 #include <alsa/asoundlib.h>
 

@@ -1,4 +1,4 @@
-#include "platform/midi/jack/jack_environment.h"
+#include "platform/midi/jack_environment.h"
 
 #include <jack/jack.h>
 #include <pthread.h>
