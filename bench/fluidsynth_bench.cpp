@@ -218,7 +218,7 @@ void residentWhilePlaying(benchmark::State& state, const std::string& path) {
     double playing = 0;
     double shared = 0;
     for (auto _ : state) {
-        auto synth = FluidSynthBackend::open(path, {"jack"});
+        auto synth = FluidSynthBackend::open(path, {kJackAudioWay});
         if (!synth) return state.SkipWithError("built-in synthesizer does not open");
         synth->sendShortMessage(0x000000C0u);
         for (int note : {60, 64, 67}) synth->sendShortMessage(packNoteOn(note));

@@ -11,9 +11,10 @@ const MidiOffer* MidiSystem::offer(std::string_view destination) const {
     return found == looks.end() ? nullptr : &found->offer;
 }
 
-bool MidiSystem::running(std::string_view destination) const {
-    const MidiOffer* found = offer(destination);
-    return found != nullptr && found->running;
+bool MidiSystem::running(MidiServer server) const {
+    return std::any_of(looks.begin(), looks.end(), [&](const Look& look) {
+        return look.server == server && look.offer.running;
+    });
 }
 
 std::vector<MidiRoute> planMidiRoutes(const MidiSystem& system) {
@@ -22,7 +23,7 @@ std::vector<MidiRoute> planMidiRoutes(const MidiSystem& system) {
         for (MidiRoute route : look.offer.routes) {
             route.destination = look.destination;
             std::erase_if(route.via, [&](const MidiVia& via) {
-                return !via.needsRunning.empty() && !system.running(via.needsRunning);
+                return via.needsRunning != MidiServer::None && !system.running(via.needsRunning);
             });
             routes.push_back(std::move(route));
         }

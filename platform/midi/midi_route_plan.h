@@ -13,19 +13,20 @@ namespace tonkelin {
 struct MidiSystem {
     struct Look {
         std::string destination;
+        // The server that destination's look asks (MidiDestination::server).
+        MidiServer server = MidiServer::None;
         MidiOffer offer;
     };
     std::vector<Look> looks;
 
     // The named destination's offer; null when it is not in the system.
     const MidiOffer* offer(std::string_view destination) const;
-    // Whether the named destination found its system running.
-    bool running(std::string_view destination) const;
+    // Whether a look found the server running.
+    bool running(MidiServer server) const;
 };
 
 // The routes to try, best first: each destination's routes in turn, in the order of the
-// looks, with the ways that need a destination's system that was not found running left
-// out. Empty: silence.
+// looks, with the ways that need a server that was not found running left out. Empty: silence.
 std::vector<MidiRoute> planMidiRoutes(const MidiSystem& system);
 
 // How many outputs the mapper could use: what every destination counts for.

@@ -5,8 +5,8 @@
 
 namespace tonkelin {
 
-// This system's MIDI destinations, best first, as the route plan in platform/midi/CMakeLists.txt
-// lists them; none where the system's own mapper serves the program. Their libraries are not
+// This system's MIDI destinations, best first, as the list in system_midi_destinations.cpp
+// orders them; none where the system's own mapper serves the program. Their libraries are not
 // set up yet (MidiDestination::prepare).
 MidiDestinations systemMidiDestinations();
 
@@ -19,8 +19,8 @@ enum class MidiLookDepth {
     Full,
 };
 
-// Every destination's look, side by side: they wait on different things (the ALSA sequencer,
-// the JACK server, the disk). The offers come in the destinations' order.
+// Every destination's look, one after another, in the destinations' order (side by side they
+// were measured to take as long: the JACK look takes nearly all of the time).
 MidiSystem lookAtMidiSystem(const MidiDestinations& destinations,
                             MidiLookDepth depth = MidiLookDepth::Full);
 

@@ -9,7 +9,9 @@ namespace {
 
 // The libraries are set up on the constructing thread, before the look at the system begins.
 const MidiDestinations& prepareEach(const MidiDestinations& destinations) {
-    for (const std::unique_ptr<MidiDestination>& destination : destinations) destination->prepare();
+    for (const MidiDestination& destination : destinations) {
+        if (destination.prepare) destination.prepare();
+    }
     return destinations;
 }
 
@@ -38,12 +40,12 @@ std::unique_ptr<MidiBackend> SystemMidiProvider::openBackend() {
     m_onFirst = false;
     if (std::unique_ptr<MidiBackend> back = openReturned([] {})) return back;
     for (const MidiRoute& route : planMidiRoutes(lookAtMidiSystem(m_destinations))) {
-        MidiDestination* chosen = nullptr;
-        for (const std::unique_ptr<MidiDestination>& destination : m_destinations) {
-            if (destination->name() == route.destination) {
-                chosen = destination.get();
-            } else {
-                destination->closeLookClient();
+        const MidiDestination* chosen = nullptr;
+        for (const MidiDestination& destination : m_destinations) {
+            if (destination.name == route.destination) {
+                chosen = &destination;
+            } else if (destination.closeLookClient) {
+                destination.closeLookClient();
             }
         }
         if (chosen != nullptr) {
@@ -62,8 +64,8 @@ std::unique_ptr<MidiBackend> SystemMidiProvider::openBackend() {
 std::unique_ptr<MidiBackend> SystemMidiProvider::openReturned(
     const std::function<void()>& makeRoom) {
     if (!m_first || m_onFirst) return nullptr;
-    MidiDestination* destination = destinationNamed(m_first->destination);
-    if (destination == nullptr) return nullptr;
+    const MidiDestination* destination = destinationNamed(m_first->destination);
+    if (destination == nullptr || !destination->findReturned) return nullptr;
     std::optional<MidiRoute> back = destination->findReturned(*m_first);
     if (!back) return nullptr;
     back->destination = m_first->destination;
@@ -78,9 +80,9 @@ std::unique_ptr<MidiBackend> SystemMidiProvider::openReturned(
     return backend;
 }
 
-MidiDestination* SystemMidiProvider::destinationNamed(std::string_view name) const {
-    for (const std::unique_ptr<MidiDestination>& destination : m_destinations) {
-        if (destination->name() == name) return destination.get();
+const MidiDestination* SystemMidiProvider::destinationNamed(std::string_view name) const {
+    for (const MidiDestination& destination : m_destinations) {
+        if (destination.name == name) return &destination;
     }
     return nullptr;
 }

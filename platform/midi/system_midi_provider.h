@@ -46,7 +46,7 @@ public:
     PlayPresence* playPresence() override { return m_presence.get(); }
 
 private:
-    MidiDestination* destinationNamed(std::string_view name) const;
+    const MidiDestination* destinationNamed(std::string_view name) const;
     void opened(const MidiRoute& route);
 
     const MidiDestinations m_destinations;

@@ -16,7 +16,7 @@
 #include "platform/midi/jack/jack_routes.h"
 #include "platform/midi/system_midi_provider.h"
 #include "platform/midi/winmm.h"
-#include "tests/support/scripted_destination.h"
+#include "tests/support/midi_offers.h"
 #include "tests/support/test_app.h"
 
 using namespace tonkelin;
@@ -202,17 +202,19 @@ private:
     }
 
     MidiDestinations destinations() {
-        MidiDestinations all;
-        auto ports = std::make_unique<test::ScriptedDestination>(
-            m_system == System::Jack ? kJackDestinationName : kAlsaDestinationName,
-            [this] { return lookAtPorts(); },
-            [this](const MidiRoute& route) { return openPort(route); });
-        ports->onFindReturned = [this](const MidiRoute& lost) { return findReturned(lost); };
-        all.push_back(std::move(ports));
-        all.push_back(std::make_unique<test::ScriptedDestination>(
-            "fluidsynth", [] { return test::offerOf({kSoundFont}); },
-            [this](const MidiRoute&) { return openSynth(); }));
-        return all;
+        return {
+            {
+                .name = m_system == System::Jack ? kJackDestinationName : kAlsaDestinationName,
+                .look = [this] { return lookAtPorts(); },
+                .open = [this](const MidiRoute& route) { return openPort(route); },
+                .findReturned = [this](const MidiRoute& lost) { return findReturned(lost); },
+            },
+            {
+                .name = "fluidsynth",
+                .look = [] { return test::offerOf({kSoundFont}); },
+                .open = [this](const MidiRoute&) { return openSynth(); },
+            },
+        };
     }
 
     const System m_system;

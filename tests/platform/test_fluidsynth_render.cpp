@@ -15,11 +15,13 @@
 #include "platform/midi/fluidsynth/fluidsynth_routes.h"
 #include "platform/midi/fluidsynth/soundfont_locator.h"
 #include "platform/midi/system_midi_provider.h"
-#include "tests/support/scripted_destination.h"
 
 using namespace tonkelin;
 
 namespace {
+
+// An audio way whose driver FluidSynth does not have.
+constexpr FluidSynthAudioWay kNoSuchDriver{FluidSynthAudio::Alsa, "no-such-driver"};
 
 constexpr int kFramesPerMs = 48;
 constexpr std::uint32_t kChurchOrgan = 0xC0u + 256u * 19u;  // sounds for as long as it is held
@@ -228,7 +230,7 @@ private slots:
         if (!exists) path += ".missing";
         QCOMPARE(FluidSynthEngine::isSoundFont(path), looksLikeOne);
         QVERIFY(!FluidSynthEngine::create(path));
-        QVERIFY(!FluidSynthBackend::open(path, {"no-such-driver"}));
+        QVERIFY(!FluidSynthBackend::open(path, {kNoSuchDriver}));
     }
 
     void soundFontThatDoesNotLoadIsPassedOver_data() {
@@ -259,14 +261,16 @@ private slots:
 
         QStringList tried;
         // The built-in synthesizer's own rules, rendering offline.
-        SystemMidiProvider provider(test::scriptedSystem(
-            kFluidSynthDestinationName, [&] { return fluidSynthOffer(soundFonts); },
-            [&](const MidiRoute& route) -> std::unique_ptr<MidiBackend> {
+        SystemMidiProvider provider({{
+            .name = kFluidSynthDestinationName,
+            .look = [&] { return fluidSynthOffer(soundFonts); },
+            .open = [&](const MidiRoute& route) -> std::unique_ptr<MidiBackend> {
                 tried << QString::fromStdString(route.target);
                 auto engine = FluidSynthEngine::create(route.target);
                 if (!engine) return nullptr;
                 return std::make_unique<OfflineSynth>(std::move(engine));
-            }));
+            },
+        }});
         QCOMPARE(provider.deviceCount(), 1u);
         std::unique_ptr<MidiBackend> backend = provider.openBackend();
         QStringList expectedTried{broken};
@@ -353,7 +357,7 @@ private slots:
     }
 
     void noAudioDriverGivesNoSynth() {
-        QVERIFY(!FluidSynthBackend::open(m_soundFont, {"no-such-driver"}));
+        QVERIFY(!FluidSynthBackend::open(m_soundFont, {kNoSuchDriver}));
         QVERIFY(!FluidSynthBackend::open(m_soundFont, {}));
     }
 };

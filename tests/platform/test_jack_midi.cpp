@@ -23,7 +23,6 @@
 #include "platform/midi/system_midi_provider.h"
 #include "platform/midi/winmm.h"
 #include "tests/support/jack_test_peers.h"
-#include "tests/support/scripted_destination.h"
 #include "tests/support/system_app.h"
 
 using namespace tonkelin;
@@ -198,10 +197,9 @@ private slots:
         stale.running = true;
         stale.midiInputs = {{monitorPort, false, {}}};
         // The look of before the port went, and the real open.
-        std::shared_ptr<MidiDestination> jack = makeJackDestination();
-        SystemMidiProvider provider(test::scriptedSystem(
-            kJackDestinationName, [&] { return jackOffer(stale); },
-            [jack](const MidiRoute& route) { return jack->open(route); }));
+        MidiDestination jack = jackDestination();
+        jack.look = [&] { return jackOffer(stale); };
+        SystemMidiProvider provider({jack});
         QCOMPARE(provider.deviceCount(), 1u);
         QVERIFY(!provider.openBackend());
     }
@@ -219,7 +217,7 @@ private slots:
         std::unique_ptr<MidiBackend> backend;
         TONKELIN_JACK_VERIFY(*m_server, [&] {
             if (synth) {
-                backend = FluidSynthBackend::open(soundFont, {"jack"});
+                backend = FluidSynthBackend::open(soundFont, {kJackAudioWay});
             } else {
                 backend = JackMidiBackend::open(m_monitor->port().toStdString());
             }
@@ -239,7 +237,7 @@ private slots:
             backend->sendShortMessage(packNoteOff(60));
         }
         backend.reset();
-        QCOMPARE(lookAtSystemMidi().running(kJackDestinationName), false);
+        QCOMPARE(lookAtSystemMidi().running(MidiServer::Jack), false);
     }
 
     void builtInSynthWhenNoMidiInput() {
@@ -247,7 +245,7 @@ private slots:
         const std::string soundFont = systemSoundFont();
         if (soundFont.empty()) QSKIP("no General MIDI SoundFont is installed");
         const MidiSystem system = lookAtSystemMidi();
-        QCOMPARE(system.running(kJackDestinationName), true);
+        QCOMPARE(system.running(MidiServer::Jack), true);
         QCOMPARE(usableOutputCount(system), 1u);
         TONKELIN_JACK_VERIFY(*m_server, [&] {
             SystemMidiProvider provider;
@@ -264,7 +262,8 @@ private slots:
         const std::string soundFont = systemSoundFont();
         if (soundFont.empty()) QSKIP("no General MIDI SoundFont is installed");
         TONKELIN_JACK_VERIFY(*m_server, [&]() -> QString {
-            std::unique_ptr<FluidSynthBackend> synth = FluidSynthBackend::open(soundFont, {"jack"});
+            std::unique_ptr<FluidSynthBackend> synth =
+                FluidSynthBackend::open(soundFont, {kJackAudioWay});
             if (!synth) return QStringLiteral("does not open");
             if (synth->audioDriver() != "jack") {
                 return QString::fromStdString("plays on " + synth->audioDriver());
@@ -362,17 +361,19 @@ private slots:
         qputenv("JACK_DEFAULT_SERVER", name.toUtf8());
 
         const MidiSystem system = lookAtSystemMidi();
-        QCOMPARE(system.running(kJackDestinationName), serverRuns);
+        QCOMPARE(system.running(MidiServer::Jack), serverRuns);
         if (serverRuns) return;
         QVERIFY(system.offer(kJackDestinationName) != nullptr);
         QCOMPARE(system.offer(kJackDestinationName)->outputs, 0u);
         for (const MidiRoute& route : planMidiRoutes(system)) {
             QVERIFY(route.destination != kJackDestinationName);
-            for (const MidiVia& via : route.via) QVERIFY(via.name != "jack");
+            for (const FluidSynthAudioWay& way : fluidSynthAudioWays(route)) {
+                QVERIFY(way.audio != FluidSynthAudio::Jack);
+            }
         }
         QVERIFY(!JackMidiBackend::open("system:midi_playback_1"));
         const std::string soundFont = systemSoundFont();
-        if (!soundFont.empty()) QVERIFY(!FluidSynthBackend::open(soundFont, {"jack"}));
+        if (!soundFont.empty()) QVERIFY(!FluidSynthBackend::open(soundFont, {kJackAudioWay}));
     }
 
     void jackMessageSurvivesItsThreadBeingCancelled() {
@@ -422,10 +423,10 @@ private slots:
         qputenv("JACK_DEFAULT_SERVER",
                 "tonkelin-test-none-" + QByteArray::number(QCoreApplication::applicationPid()));
 
-        const bool lookedRunning = lookAtSystemMidi().running(kJackDestinationName);
+        const bool lookedRunning = lookAtSystemMidi().running(MidiServer::Jack);
         const std::string soundFont = systemSoundFont();
         const bool synthOnJack =
-            !soundFont.empty() && FluidSynthBackend::open(soundFont, {"jack"}) != nullptr;
+            !soundFont.empty() && FluidSynthBackend::open(soundFont, {kJackAudioWay}) != nullptr;
         const bool portOnJack = JackMidiBackend::open("system:midi_playback_1") != nullptr;
         const bool serverAppeared = JackGraph().isOpen();
         qputenv("HOME", realHome);

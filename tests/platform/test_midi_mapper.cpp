@@ -16,7 +16,7 @@
 #include "platform/midi/system_midi_provider.h"
 #include "platform/midi/winmm.h"
 #include "recorder/take.h"
-#include "tests/support/scripted_destination.h"
+#include "tests/support/midi_offers.h"
 #include "tests/support/test_app.h"
 
 using namespace tonkelin;
@@ -183,8 +183,11 @@ private:
 public:
     // Made last and so destroyed first: it looks at the system from its construction on, on a
     // thread of its own, and that look needs everything above.
-    SystemMidiProvider provider{test::scriptedSystem(
-        "restarting", [this] { return look(); }, [this](const MidiRoute&) { return open(); })};
+    SystemMidiProvider provider{{{
+        .name = "restarting",
+        .look = [this] { return look(); },
+        .open = [this](const MidiRoute&) { return open(); },
+    }}};
 };
 
 constexpr std::uint32_t kProgram5 = 0x05C0u;

@@ -21,9 +21,9 @@ struct MadeUpSystem {
 
 // The system as the mapper sees it: the ALSA sequencer, then JACK, then the built-in synthesizer.
 MidiSystem described(const MadeUpSystem& system) {
-    return {{{kAlsaDestinationName, alsaOffer(system.alsa)},
-             {kJackDestinationName, jackOffer(system.jack)},
-             {kFluidSynthDestinationName,
+    return {{{kAlsaDestinationName, MidiServer::None, alsaOffer(system.alsa)},
+             {kJackDestinationName, MidiServer::Jack, jackOffer(system.jack)},
+             {kFluidSynthDestinationName, MidiServer::None,
               fluidSynthOffer(system.soundFonts, system.soundServerIsPipeWire)}}};
 }
 
@@ -121,12 +121,13 @@ MadeUpSystem withTwoSoundFonts(MadeUpSystem d) {
     return d;
 }
 
-// "<destination> <target>", and the ways to it in brackets where there are any.
+// "<destination> <target>", and the ways to it in brackets where there are any (only the
+// built-in synthesizer has ways: its audio drivers).
 QString show(const MidiRoute& route) {
     QString shown = QString::fromStdString(route.destination + " " + route.target);
     if (route.via.empty()) return shown;
     QStringList via;
-    for (const MidiVia& way : route.via) via << QString::fromStdString(way.name);
+    for (const FluidSynthAudioWay& way : fluidSynthAudioWays(route)) via << way.driver;
     return shown + " [" + via.join(' ') + "]";
 }
 

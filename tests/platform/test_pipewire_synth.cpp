@@ -92,7 +92,7 @@ private slots:
             QSKIP("this machine has a MIDI destination that comes before the synthesizer");
         // PipeWire's own stream, before PipeWire's PulseAudio layer.
         QVERIFY(!plan.front().via.empty());
-        QCOMPARE(plan.front().via.front().name, std::string(kPipeWireStreamWay));
+        QVERIFY(fluidSynthAudioWays(plan.front()).front().audio == FluidSynthAudio::PipeWireStream);
     }
     void cleanupTestCase() { m_server.reset(); }
 

@@ -17,6 +17,7 @@
 using namespace tonkelin;
 
 Q_DECLARE_METATYPE(tonkelin::PulseServer)
+Q_DECLARE_METATYPE(tonkelin::FluidSynthAudio)
 
 namespace {
 
@@ -153,29 +154,30 @@ private slots:
     }
 
     void buffering_data() {
-        QTest::addColumn<QString>("driver");
+        QTest::addColumn<FluidSynthAudio>("audio");
         QTest::addColumn<PulseServer>("server");
         QTest::addColumn<int>("periods");
         QTest::addColumn<int>("periodSize");
         QTest::addColumn<bool>("capped");
-        QTest::newRow("PulseAudio") << "pulseaudio" << PulseServer::PulseAudio << 4 << 128 << false;
+        QTest::newRow("PulseAudio")
+            << FluidSynthAudio::PulseAudio << PulseServer::PulseAudio << 4 << 128 << false;
         QTest::newRow("PipeWire's PulseAudio layer")
-            << "pulseaudio" << PulseServer::PipeWire << 2 << 64 << true;
+            << FluidSynthAudio::PulseAudio << PulseServer::PipeWire << 2 << 64 << true;
         QTest::newRow("a server not recognised")
-            << "pulseaudio" << PulseServer::Unknown << 4 << 128 << false;
+            << FluidSynthAudio::PulseAudio << PulseServer::Unknown << 4 << 128 << false;
         QTest::newRow("ALSA on a PipeWire desktop")
-            << "alsa" << PulseServer::PipeWire << 4 << 128 << false;
+            << FluidSynthAudio::Alsa << PulseServer::PipeWire << 4 << 128 << false;
         QTest::newRow("JACK on a PipeWire desktop")
-            << "jack" << PulseServer::PipeWire << 4 << 128 << false;
+            << FluidSynthAudio::Jack << PulseServer::PipeWire << 4 << 128 << false;
     }
     void buffering() {
-        QFETCH(QString, driver);
+        QFETCH(FluidSynthAudio, audio);
         QFETCH(PulseServer, server);
         QFETCH(int, periods);
         QFETCH(int, periodSize);
         QFETCH(bool, capped);
         const FluidSynthBackend::AudioBuffering expected{periods, periodSize, capped};
-        QVERIFY(FluidSynthBackend::bufferingFor(driver.toStdString(), server) == expected);
+        QVERIFY(FluidSynthBackend::bufferingFor(audio, server) == expected);
     }
 };
 

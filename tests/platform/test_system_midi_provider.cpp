@@ -6,11 +6,10 @@
 
 #include "platform/midi/system_midi_provider.h"
 #include "platform/midi/winmm.h"
-#include "tests/support/scripted_destination.h"
+#include "tests/support/midi_offers.h"
 
 using namespace tonkelin;
 using tonkelin::test::offerOf;
-using tonkelin::test::ScriptedDestination;
 
 namespace {
 
@@ -86,13 +85,14 @@ private slots:
         std::atomic<int> looks{0};
         MidiDestinations destinations;
         for (const auto& [name, offer] : offers) {
-            destinations.push_back(std::make_unique<ScriptedDestination>(
-                name,
-                [&looks, offer = offer] {
-                    ++looks;
-                    return offer;
-                },
-                [&, name = name](const MidiRoute& route) -> std::unique_ptr<MidiBackend> {
+            destinations.push_back({
+                .name = name,
+                .look =
+                    [&looks, offer = offer] {
+                        ++looks;
+                        return offer;
+                    },
+                .open = [&, name = name](const MidiRoute& route) -> std::unique_ptr<MidiBackend> {
                     if (route.destination != name) {
                         attempts << QString::fromStdString(name + " asked for " + route.target);
                         return nullptr;
@@ -101,7 +101,8 @@ private slots:
                     attempts << target;
                     if (refusing.contains(target)) return nullptr;
                     return std::make_unique<FakeBackend>(route.target, received);
-                }));
+                },
+            });
         }
         SystemMidiProvider provider(std::move(destinations));
         Winmm winmm(provider);
@@ -134,13 +135,17 @@ private slots:
         int looks = 0;
         QStringList attempts;
         QStringList received;
-        SystemMidiProvider provider(test::scriptedSystem(
-            "jack",
-            [&] { return offerOf({QStringLiteral("synth-%1:input").arg(++looks).toStdString()}); },
-            [&](const MidiRoute& route) -> std::unique_ptr<MidiBackend> {
+        SystemMidiProvider provider({{
+            .name = "jack",
+            .look =
+                [&] {
+                    return offerOf({QStringLiteral("synth-%1:input").arg(++looks).toStdString()});
+                },
+            .open = [&](const MidiRoute& route) -> std::unique_ptr<MidiBackend> {
                 attempts << QString::fromStdString(route.target);
                 return std::make_unique<FakeBackend>(route.target, received);
-            }));
+            },
+        }});
         QCOMPARE(provider.deviceCount(), 1u);
         QCOMPARE(looks, 1);
         QVERIFY(provider.openBackend());
@@ -170,23 +175,26 @@ private slots:
         const auto open = [&](const MidiRoute& route) -> std::unique_ptr<MidiBackend> {
             return std::make_unique<FakeBackend>(route.target, received);
         };
-        MidiDestinations destinations;
-        auto server = std::make_unique<ScriptedDestination>(
-            "jack",
-            [&] {
-                ++serverLooks;
-                return offerOf({"monitor:in", "other:in"});
+        SystemMidiProvider provider({
+            {
+                .name = "jack",
+                .server = MidiServer::Jack,
+                .look =
+                    [&] {
+                        ++serverLooks;
+                        return offerOf({"monitor:in", "other:in"});
+                    },
+                .open = open,
             },
-            open);
-        server->server = true;
-        destinations.push_back(std::move(server));
-        destinations.push_back(std::make_unique<ScriptedDestination>(
-            "fluidsynth",
-            [synthOutputs] {
-                return synthOutputs ? offerOf({"/sf/gm.sf2"}) : MidiOffer{true, {}, 0};
+            {
+                .name = "fluidsynth",
+                .look =
+                    [synthOutputs] {
+                        return synthOutputs ? offerOf({"/sf/gm.sf2"}) : MidiOffer{true, {}, 0};
+                    },
+                .open = open,
             },
-            open));
-        SystemMidiProvider provider(std::move(destinations));
+        });
         QCOMPARE(provider.deviceCount(), count);
         QCOMPARE(provider.deviceCount(), count);
         QCOMPARE(serverLooks.load(), serverLooksForTheCount);
@@ -199,13 +207,15 @@ private slots:
     // The look at the system starts with the provider, not with the first question.
     void looksAtTheSystemFromTheStart() {
         std::atomic<bool> looked{false};
-        SystemMidiProvider provider(test::scriptedSystem(
-            "silent",
-            [&] {
-                looked = true;
-                return MidiOffer{};
-            },
-            [](const MidiRoute&) -> std::unique_ptr<MidiBackend> { return nullptr; }));
+        SystemMidiProvider provider({{
+            .name = "silent",
+            .look =
+                [&] {
+                    looked = true;
+                    return MidiOffer{};
+                },
+            .open = [](const MidiRoute&) -> std::unique_ptr<MidiBackend> { return nullptr; },
+        }});
         QTRY_VERIFY_WITH_TIMEOUT(looked.load(), 10000);
         QCOMPARE(provider.deviceCount(), 0u);
     }
@@ -222,19 +232,22 @@ private slots:
         };
         MidiDestinations destinations;
         for (const char* name : {"first", "second"}) {
-            auto destination = std::make_unique<ScriptedDestination>(
-                name,
-                [&, name] {
-                    note(QStringLiteral("look %1").arg(name));
-                    return MidiOffer{};
-                },
-                [](const MidiRoute&) -> std::unique_ptr<MidiBackend> { return nullptr; });
-            destination->onPrepare = [&, name] {
-                note(QStringLiteral("prepare %1 on %2")
-                         .arg(name, std::this_thread::get_id() == constructing ? "this thread"
-                                                                               : "another"));
-            };
-            destinations.push_back(std::move(destination));
+            destinations.push_back({
+                .name = name,
+                .prepare =
+                    [&, name] {
+                        note(QStringLiteral("prepare %1 on %2")
+                                 .arg(name, std::this_thread::get_id() == constructing
+                                                ? "this thread"
+                                                : "another"));
+                    },
+                .look =
+                    [&, name] {
+                        note(QStringLiteral("look %1").arg(name));
+                        return MidiOffer{};
+                    },
+                .open = [](const MidiRoute&) -> std::unique_ptr<MidiBackend> { return nullptr; },
+            });
         }
         SystemMidiProvider provider(std::move(destinations));
         QCOMPARE(provider.deviceCount(), 0u);
@@ -257,17 +270,17 @@ private slots:
                             {"fluidsynth", offerOf({"/sf/gm.sf2"})}};
         MidiDestinations destinations;
         for (const auto& [name, offer] : offers) {
-            auto destination = std::make_unique<ScriptedDestination>(
-                name, [offer = offer] { return offer; },
-                [&](const MidiRoute& route) -> std::unique_ptr<MidiBackend> {
+            destinations.push_back({
+                .name = name,
+                .look = [offer = offer] { return offer; },
+                .open = [&](const MidiRoute& route) -> std::unique_ptr<MidiBackend> {
                     events << QString::fromStdString("open " + route.target);
                     if (route.destination != "fluidsynth") return nullptr;
                     return std::make_unique<FakeBackend>(route.target, events);
-                });
-            destination->onCloseLookClient = [&, name = name] {
-                events << QString::fromStdString("passed over " + name);
-            };
-            destinations.push_back(std::move(destination));
+                },
+                .closeLookClient =
+                    [&, name = name] { events << QString::fromStdString("passed over " + name); },
+            });
         }
         SystemMidiProvider provider(std::move(destinations));
         QVERIFY(provider.openBackend());

@@ -7,18 +7,17 @@
 
 namespace tonkelin {
 
-std::unique_ptr<MidiDestination> makeAlsaDestination() {
-    return makeMidiDestination({
+MidiDestination alsaDestination() {
+    return {
         .name = kAlsaDestinationName,
         .prepare = prepareAlsaLibrary,
         .look = [] { return alsaOffer(lookAtAlsaSequencer()); },
         .open = [](const MidiRoute& route) -> std::unique_ptr<MidiBackend> {
             return AlsaMidiBackend::open(route.target);
         },
-        .closeLookClient = {},
         .findReturned =
             [](const MidiRoute& lost) { return alsaReturned(lookAtAlsaSequencer(), lost); },
-    });
+    };
 }
 
 }  // namespace tonkelin

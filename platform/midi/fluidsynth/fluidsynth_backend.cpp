@@ -22,12 +22,18 @@ void applyBuffering(const FluidSynthLibrary& fluid, fluid_settings_t* settings,
                           buffering.capServerBuffer ? 0 : 1);
 }
 
+bool uses(const std::vector<FluidSynthAudioWay>& ways, FluidSynthAudio audio) {
+    return std::any_of(ways.begin(), ways.end(),
+                       [audio](const FluidSynthAudioWay& way) { return way.audio == audio; });
+}
+
 }  // namespace
 
-FluidSynthBackend::AudioBuffering FluidSynthBackend::bufferingFor(const std::string& driver,
+FluidSynthBackend::AudioBuffering FluidSynthBackend::bufferingFor(FluidSynthAudio audio,
                                                                   PulseServer server) {
-    return driver == "pulseaudio" && server == PulseServer::PipeWire ? kPipeWirePulseBuffering
-                                                                     : kDeviceBuffering;
+    return audio == FluidSynthAudio::PulseAudio && server == PulseServer::PipeWire
+               ? kPipeWirePulseBuffering
+               : kDeviceBuffering;
 }
 
 struct FluidSynthBackend::Synth {
@@ -55,13 +61,9 @@ struct FluidSynthBackend::Synth {
 FluidSynthBackend::FluidSynthBackend(std::shared_ptr<Synth> synth) : m_synth(std::move(synth)) {}
 
 std::unique_ptr<FluidSynthBackend> FluidSynthBackend::open(
-    const std::string& soundFont, const std::vector<std::string>& audioDrivers) {
-    if (std::find(audioDrivers.begin(), audioDrivers.end(), "jack") != audioDrivers.end()) {
-        prepareJackLibrary();
-    }
-    if (std::find(audioDrivers.begin(), audioDrivers.end(), "alsa") != audioDrivers.end()) {
-        prepareAlsaLibrary();
-    }
+    const std::string& soundFont, const std::vector<FluidSynthAudioWay>& ways) {
+    if (uses(ways, FluidSynthAudio::Jack)) prepareJackLibrary();
+    if (uses(ways, FluidSynthAudio::Alsa)) prepareAlsaLibrary();
     std::unique_ptr<FluidSynthEngine> engine = FluidSynthEngine::create(soundFont);
     if (!engine) return nullptr;
 
@@ -72,15 +74,14 @@ std::unique_ptr<FluidSynthBackend> FluidSynthBackend::open(
 
     // A look at the socket, on this thread: the window never waits for it.
     const PulseServer pulseServer =
-        std::find(audioDrivers.begin(), audioDrivers.end(), "pulseaudio") != audioDrivers.end()
-            ? lookAtPulseServer()
-            : PulseServer::Unknown;
+        uses(ways, FluidSynthAudio::PulseAudio) ? lookAtPulseServer() : PulseServer::Unknown;
     std::unique_ptr<FluidSynthBackend> backend(
         new FluidSynthBackend(std::make_shared<Synth>(std::move(engine))));
-    for (const std::string& driver : audioDrivers) {
-        if (driver == "jack" && !jackServerNameUsable()) continue;
-        fluid.settings_setstr(settings, "audio.driver", driver.c_str());
-        applyBuffering(fluid, settings, bufferingFor(driver, pulseServer));
+    for (const FluidSynthAudioWay& way : ways) {
+        if (way.audio == FluidSynthAudio::Jack && !jackServerNameUsable()) continue;
+        const char* const driver = way.driver;
+        fluid.settings_setstr(settings, "audio.driver", driver);
+        applyBuffering(fluid, settings, bufferingFor(way.audio, pulseServer));
         std::shared_ptr<Synth> synth = backend->m_synth;
         auto started = std::make_shared<std::atomic<fluid_audio_driver_t*>>(nullptr);
         if (!runWithin(kForeignCallLimit, [synth, started] {
@@ -89,7 +90,7 @@ std::unique_ptr<FluidSynthBackend> FluidSynthBackend::open(
                     engine.library().new_audio_driver(engine.settings(), engine.synth()));
             })) {
             // It may still start and pull samples from the synthesizer: leave both to it.
-            qCDebug(lcTonkelin) << "FluidSynth audio driver" << driver.c_str() << "hangs";
+            qCDebug(lcTonkelin) << "FluidSynth audio driver" << driver << "hangs";
             keepForever(synth);
             backend->m_synth.reset();
             return nullptr;
@@ -103,7 +104,7 @@ std::unique_ptr<FluidSynthBackend> FluidSynthBackend::open(
             backend->m_audioDriver = driver;
             return backend;
         }
-        qCDebug(lcTonkelin) << "FluidSynth audio driver" << driver.c_str() << "does not start";
+        qCDebug(lcTonkelin) << "FluidSynth audio driver" << driver << "does not start";
     }
     return nullptr;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/midi/fluidsynth/fluidsynth_engine.h"
+#include "platform/midi/fluidsynth/fluidsynth_routes.h"
 #include "platform/midi/fluidsynth/pulse_server_look.h"
 #include "platform/midi/midi_backend.h"
 
@@ -55,13 +56,13 @@ public:
     // every note. Two periods of 64 frames, capped, make the smallest request 128 frames
     // and the buffer 512 frames, 10.7 ms. PipeWire's own period keeps the stream fed.
     static constexpr AudioBuffering kPipeWirePulseBuffering{2, 64, true};
-    // The buffering for `driver` when the PulseAudio API is answered by `server`.
-    static AudioBuffering bufferingFor(const std::string& driver, PulseServer server);
+    // The buffering for `audio` when the PulseAudio API is answered by `server`.
+    static AudioBuffering bufferingFor(FluidSynthAudio audio, PulseServer server);
 
-    // Null when the SoundFont cannot be loaded or none of the FluidSynth audio drivers
-    // named (tried in order) starts.
+    // Null when the SoundFont cannot be loaded or none of the audio ways (tried in order)
+    // starts.
     static std::unique_ptr<FluidSynthBackend> open(const std::string& soundFont,
-                                                   const std::vector<std::string>& audioDrivers);
+                                                   const std::vector<FluidSynthAudioWay>& ways);
     ~FluidSynthBackend() override;
     FluidSynthBackend(const FluidSynthBackend&) = delete;
     FluidSynthBackend& operator=(const FluidSynthBackend&) = delete;

@@ -24,10 +24,10 @@ std::vector<std::string> systemSoundFonts() {
 }
 
 std::unique_ptr<MidiBackend> openSynth(const MidiRoute& route) {
-    std::vector<std::string> audioDrivers;
-    for (const MidiVia& via : route.via) {
-        if (via.name != kPipeWireStreamWay) {
-            audioDrivers.push_back(via.name);
+    std::vector<FluidSynthAudioWay> audioDrivers;
+    for (const FluidSynthAudioWay& way : fluidSynthAudioWays(route)) {
+        if (way.audio != FluidSynthAudio::PipeWireStream) {
+            audioDrivers.push_back(way);
         } else if (std::unique_ptr<MidiBackend> stream = PipeWireSynthBackend::open(route.target)) {
             return stream;
         }
@@ -37,15 +37,13 @@ std::unique_ptr<MidiBackend> openSynth(const MidiRoute& route) {
 
 }  // namespace
 
-std::unique_ptr<MidiDestination> makeFluidSynthDestination() {
-    return makeMidiDestination({
+MidiDestination fluidSynthDestination() {
+    // FluidSynth's audio drivers set up the libraries they use as they open.
+    return {
         .name = kFluidSynthDestinationName,
-        // FluidSynth's audio drivers set up the libraries they use as they open.
-        .prepare = {},
         .look = [] { return fluidSynthOffer(systemSoundFonts(), soundServerIsPipeWire()); },
         .open = openSynth,
-        .closeLookClient = {},
-    });
+    };
 }
 
 }  // namespace tonkelin

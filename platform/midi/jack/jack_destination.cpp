@@ -7,9 +7,10 @@
 
 namespace tonkelin {
 
-std::unique_ptr<MidiDestination> makeJackDestination() {
-    return makeMidiDestination({
+MidiDestination jackDestination() {
+    return {
         .name = kJackDestinationName,
+        .server = MidiServer::Jack,
         .prepare = prepareJackLibrary,
         .look =
             [] {
@@ -22,7 +23,6 @@ std::unique_ptr<MidiDestination> makeJackDestination() {
         },
         // The look's client carries the port to a JACK destination, or nothing at all.
         .closeLookClient = closeJackLookClient,
-        .asksServer = true,
         .findReturned = [](const MidiRoute& lost) -> std::optional<MidiRoute> {
             JackServerLook found;
             lookAtJack(found);
@@ -32,7 +32,7 @@ std::unique_ptr<MidiDestination> makeJackDestination() {
             closeJackLookClient();
             return jackReturned(found, lost);
         },
-    });
+    };
 }
 
 }  // namespace tonkelin

@@ -7,8 +7,7 @@
 
 namespace tonkelin {
 
-// The JACK server's name in the route plan and the log; the built-in synthesizer's JACK audio
-// needs it running.
+// The JACK destination's name in the route plan and the log.
 inline constexpr const char* kJackDestinationName = "jack";
 
 // One MIDI input port of the JACK server.
