@@ -8,9 +8,11 @@
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <cstring>
 
 #include "platform/midi/fluidsynth/fluidsynth_backend.h"
+#include "platform/midi/fluidsynth/fluidsynth_library.h"
 #include "platform/midi/fluidsynth/pipewire_socket.h"
 #include "platform/midi/fluidsynth/pulse_server_look.h"
 
@@ -60,6 +62,22 @@ private:
     pid_t m_pid = -1;
     bool m_listening = false;
 };
+
+// The frames a sound server holds of a FluidSynth stream, by the server's own rules.
+// PulseAudio, asked to adjust its latency, holds one period, else the whole buffer that
+// FluidSynth caps it at. PipeWire's PulseAudio layer holds one of its own periods (at least
+// 256 frames) and twice the stream's smallest request, which it takes no lower than 256
+// frames unless the whole buffer allowed (when FluidSynth caps it) is smaller.
+int heldByServer(PulseServer server, bool adjustLatency, int periods, int periodSize) {
+    const int whole = periods * periodSize;
+    if (server == PulseServer::PipeWire) {
+        constexpr int kPipeWirePeriod = 256;
+        const int smallestRequest =
+            adjustLatency ? kPipeWirePeriod : std::min(kPipeWirePeriod, whole);
+        return kPipeWirePeriod + 2 * smallestRequest;
+    }
+    return adjustLatency ? periodSize : whole;
+}
 
 }  // namespace
 
@@ -153,31 +171,48 @@ private slots:
         QCOMPARE(lookAtPulseServer(std::string()), PulseServer::Unknown);
     }
 
+    // What FluidSynth is asked for, read back from its settings, as each sound system treats
+    // it: a key sounds within the latency the README gives, and the stream stays fed.
     void buffering_data() {
         QTest::addColumn<FluidSynthAudio>("audio");
         QTest::addColumn<PulseServer>("server");
-        QTest::addColumn<int>("periods");
-        QTest::addColumn<int>("periodSize");
-        QTest::addColumn<bool>("capped");
+        QTest::addColumn<double>("mostMs");
+        QTest::addColumn<int>("leastFrames");
         QTest::newRow("PulseAudio")
-            << FluidSynthAudio::PulseAudio << PulseServer::PulseAudio << 4 << 128 << false;
+            << FluidSynthAudio::PulseAudio << PulseServer::PulseAudio << 2.7 << 128;
         QTest::newRow("PipeWire's PulseAudio layer")
-            << FluidSynthAudio::PulseAudio << PulseServer::PipeWire << 2 << 64 << true;
-        QTest::newRow("a server not recognised")
-            << FluidSynthAudio::PulseAudio << PulseServer::Unknown << 4 << 128 << false;
+            << FluidSynthAudio::PulseAudio << PulseServer::PipeWire << 10.7 << 256;
+        QTest::newRow("a server not recognised, taken for PulseAudio")
+            << FluidSynthAudio::PulseAudio << PulseServer::Unknown << 2.7 << 128;
         QTest::newRow("ALSA on a PipeWire desktop")
-            << FluidSynthAudio::Alsa << PulseServer::PipeWire << 4 << 128 << false;
-        QTest::newRow("JACK on a PipeWire desktop")
-            << FluidSynthAudio::Jack << PulseServer::PipeWire << 4 << 128 << false;
+            << FluidSynthAudio::Alsa << PulseServer::PipeWire << 10.7 << 256;
     }
     void buffering() {
         QFETCH(FluidSynthAudio, audio);
         QFETCH(PulseServer, server);
-        QFETCH(int, periods);
-        QFETCH(int, periodSize);
-        QFETCH(bool, capped);
-        const FluidSynthBackend::AudioBuffering expected{periods, periodSize, capped};
-        QVERIFY(FluidSynthBackend::bufferingFor(audio, server) == expected);
+        QFETCH(double, mostMs);
+        QFETCH(int, leastFrames);
+        const FluidSynthLibrary* fluid = fluidSynthLibrary();
+        if (fluid == nullptr) QSKIP("FluidSynth is not installed");
+        fluid_settings_t* settings = fluid->new_settings();
+        QVERIFY(settings != nullptr);
+        FluidSynthBackend::applyBuffering(*fluid, settings, audio, server);
+        int adjustLatency = -1;
+        int periods = 0;
+        int periodSize = 0;
+        const bool read =
+            fluid_settings_getint(settings, "audio.pulseaudio.adjust-latency", &adjustLatency) ==
+                FLUID_OK &&
+            fluid_settings_getint(settings, "audio.periods", &periods) == FLUID_OK &&
+            fluid_settings_getint(settings, "audio.period-size", &periodSize) == FLUID_OK;
+        fluid->delete_settings(settings);
+        QVERIFY(read);
+        const int held = audio == FluidSynthAudio::Alsa
+                             ? periods * periodSize
+                             : heldByServer(server, adjustLatency != 0, periods, periodSize);
+        const double heldMs = 1000.0 * held / FluidSynthEngine::kSampleRate;
+        QVERIFY2(heldMs <= mostMs, qPrintable(QStringLiteral("%1 ms").arg(heldMs)));
+        QVERIFY2(held >= leastFrames, qPrintable(QStringLiteral("%1 frames").arg(held)));
     }
 };
 

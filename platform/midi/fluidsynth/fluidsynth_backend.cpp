@@ -14,14 +14,6 @@ namespace tonkelin {
 
 namespace {
 
-void applyBuffering(const FluidSynthLibrary& fluid, fluid_settings_t* settings,
-                    const FluidSynthBackend::AudioBuffering& buffering) {
-    fluid.settings_setint(settings, "audio.periods", buffering.periods);
-    fluid.settings_setint(settings, "audio.period-size", buffering.periodSize);
-    fluid.settings_setint(settings, "audio.pulseaudio.adjust-latency",
-                          buffering.capServerBuffer ? 0 : 1);
-}
-
 bool uses(const std::vector<FluidSynthAudioWay>& ways, FluidSynthAudio audio) {
     return std::any_of(ways.begin(), ways.end(),
                        [audio](const FluidSynthAudioWay& way) { return way.audio == audio; });
@@ -29,11 +21,16 @@ bool uses(const std::vector<FluidSynthAudioWay>& ways, FluidSynthAudio audio) {
 
 }  // namespace
 
-FluidSynthBackend::AudioBuffering FluidSynthBackend::bufferingFor(FluidSynthAudio audio,
-                                                                  PulseServer server) {
-    return audio == FluidSynthAudio::PulseAudio && server == PulseServer::PipeWire
-               ? kPipeWirePulseBuffering
-               : kDeviceBuffering;
+void FluidSynthBackend::applyBuffering(const FluidSynthLibrary& fluid, fluid_settings_t* settings,
+                                       FluidSynthAudio audio, PulseServer server) {
+    const AudioBuffering buffering =
+        audio == FluidSynthAudio::PulseAudio && server == PulseServer::PipeWire
+            ? kPipeWirePulseBuffering
+            : kDeviceBuffering;
+    fluid.settings_setint(settings, "audio.periods", buffering.periods);
+    fluid.settings_setint(settings, "audio.period-size", buffering.periodSize);
+    fluid.settings_setint(settings, "audio.pulseaudio.adjust-latency",
+                          buffering.capServerBuffer ? 0 : 1);
 }
 
 struct FluidSynthBackend::Synth {
@@ -81,7 +78,7 @@ std::unique_ptr<FluidSynthBackend> FluidSynthBackend::open(
         if (way.audio == FluidSynthAudio::Jack && !jackServerNameUsable()) continue;
         const char* const driver = way.driver;
         fluid.settings_setstr(settings, "audio.driver", driver);
-        applyBuffering(fluid, settings, bufferingFor(way.audio, pulseServer));
+        applyBuffering(fluid, settings, way.audio, pulseServer);
         std::shared_ptr<Synth> synth = backend->m_synth;
         auto started = std::make_shared<std::atomic<fluid_audio_driver_t*>>(nullptr);
         if (!runWithin(kForeignCallLimit, [synth, started] {

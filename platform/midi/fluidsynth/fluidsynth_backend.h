@@ -56,8 +56,10 @@ public:
     // every note. Two periods of 64 frames, capped, make the smallest request 128 frames
     // and the buffer 512 frames, 10.7 ms. PipeWire's own period keeps the stream fed.
     static constexpr AudioBuffering kPipeWirePulseBuffering{2, 64, true};
-    // The buffering for `audio` when the PulseAudio API is answered by `server`.
-    static AudioBuffering bufferingFor(FluidSynthAudio audio, PulseServer server);
+    // Asks the audio driver of `audio`, through FluidSynth's `settings`, to buffer as suits it
+    // when the PulseAudio API is answered by `server`.
+    static void applyBuffering(const FluidSynthLibrary& fluid, fluid_settings_t* settings,
+                               FluidSynthAudio audio, PulseServer server);
 
     // Null when the SoundFont cannot be loaded or none of the audio ways (tried in order)
     // starts.
