@@ -260,34 +260,68 @@ private slots:
         QVERIFY(events.mid(2).contains("look second"));
     }
 
-    // Before the mapper tries a route, every other destination is told that it is passed
-    // over (JACK lets its look's client go), whether the route then opens or not; the
-    // destination tried is not.
-    void othersCloseTheirLookClientsBeforeARouteIsTried() {
-        QStringList events;
-        const Offers offers{{"alsa", offerOf({"128:0"})},
-                            {"jack", offerOf({"midi-monitor:input"})},
-                            {"fluidsynth", offerOf({"/sf/gm.sf2"})}};
-        MidiDestinations destinations;
-        for (const auto& [name, offer] : offers) {
-            destinations.push_back({
-                .name = name,
-                .look = [offer = offer] { return offer; },
-                .open = [&](const MidiRoute& route) -> std::unique_ptr<MidiBackend> {
-                    events << QString::fromStdString("open " + route.target);
-                    if (route.destination != "fluidsynth") return nullptr;
-                    return std::make_unique<FakeBackend>(route.target, events);
-                },
-                .closeLookClient =
-                    [&, name = name] { events << QString::fromStdString("passed over " + name); },
-            });
-        }
-        SystemMidiProvider provider(std::move(destinations));
-        QVERIFY(provider.openBackend());
-        QCOMPARE(events, (QStringList{"passed over jack", "passed over fluidsynth", "open 128:0",
-                                      "passed over alsa", "passed over fluidsynth",
-                                      "open midi-monitor:input", "passed over alsa",
-                                      "passed over jack", "open /sf/gm.sf2"}));
+    // A look that finds a port to send to keeps its client open for the open that follows
+    // (as JACK's does). Before the mapper tries another destination's route, that client is
+    // closed, whether the route then opens or not; a route of its own tried first finds it
+    // still open.
+    void theLookClientIsClosedBeforeAnotherDestinationOpens_data() {
+        QTest::addColumn<QStringList>("alsaPorts");
+        QTest::addColumn<QStringList>("refusing");
+        QTest::addColumn<QStringList>("found");
+        QTest::addColumn<bool>("leftOpen");
+        const QString kOwnClient = " with the look client open";
+        QTest::newRow("the ALSA synth")
+            << QStringList{"128:0"} << QStringList{} << QStringList{"128:0"} << false;
+        QTest::newRow("ALSA refuses: the JACK port")
+            << QStringList{"128:0"} << QStringList{"128:0"}
+            << QStringList{"128:0", "midi-monitor:input"} << false;
+        QTest::newRow("no ALSA port: the JACK port on the look's client")
+            << QStringList{} << QStringList{} << QStringList{"midi-monitor:input" + kOwnClient}
+            << true;
+        QTest::newRow("no ALSA port, JACK refuses: the built-in synthesizer")
+            << QStringList{} << QStringList{"midi-monitor:input"}
+            << QStringList{"midi-monitor:input" + kOwnClient, "/sf/gm.sf2"} << false;
+        QTest::newRow("nothing opens")
+            << QStringList{"128:0"} << QStringList{"128:0", "midi-monitor:input", "/sf/gm.sf2"}
+            << QStringList{"128:0", "midi-monitor:input", "/sf/gm.sf2"} << false;
+    }
+    void theLookClientIsClosedBeforeAnotherDestinationOpens() {
+        QFETCH(QStringList, alsaPorts);
+        QFETCH(QStringList, refusing);
+        QFETCH(QStringList, found);
+        QFETCH(bool, leftOpen);
+        // Whether the client the JACK look left is open, and what each open found.
+        bool lookClientOpen = false;
+        QStringList opens;
+        QStringList received;
+        const auto open = [&](const MidiRoute& route) -> std::unique_ptr<MidiBackend> {
+            const QString target = QString::fromStdString(route.target);
+            opens << target + (lookClientOpen ? " with the look client open" : "");
+            if (refusing.contains(target)) return nullptr;
+            return std::make_unique<FakeBackend>(route.target, received);
+        };
+        std::vector<std::string> alsa;
+        for (const QString& port : alsaPorts) alsa.push_back(port.toStdString());
+        SystemMidiProvider provider({
+            {.name = "alsa", .look = [alsa] { return offerOf(alsa); }, .open = open},
+            {
+                .name = "jack",
+                .server = MidiServer::Jack,
+                .look =
+                    [&] {
+                        lookClientOpen = true;
+                        return offerOf({"midi-monitor:input"});
+                    },
+                .open = open,
+                .closeLookClient = [&] { lookClientOpen = false; },
+            },
+            {.name = "fluidsynth", .look = [] { return offerOf({"/sf/gm.sf2"}); }, .open = open},
+        });
+        std::unique_ptr<MidiBackend> backend = provider.openBackend();
+        QCOMPARE(opens, found);
+        QCOMPARE(bool(backend), found.size() > refusing.size());
+        // Nothing of the look is left open but for the JACK port it carries.
+        QCOMPARE(lookClientOpen, leftOpen);
     }
 };
 
