@@ -26,6 +26,8 @@ packages=(
 if [ "${1:-}" = "--tests" ]; then
     packages+=(fluxbox kwin-x11 kwin-style-breeze icewm xfwm4 dbus-daemon git debootstrap debian-archive-keyring
                pipewire wireplumber pipewire-pulse)
+    # The SoundFont list is checked against the files of Debian's General MIDI SoundFonts.
+    packages+=(fluid-soundfont-gm)
 fi
 
 missing=()

@@ -2,9 +2,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QSet>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "platform/midi/fluidsynth/fluidsynth_engine.h"
 #include "platform/midi/fluidsynth/soundfont_locator.h"
 
 using namespace tonkelin;
@@ -17,40 +21,87 @@ QStringList toQt(const std::vector<std::string>& paths) {
     return list;
 }
 
+// The lines a command prints; none when it fails.
+QStringList run(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000) || process.exitCode() != 0) return {};
+    return QString::fromLocal8Bit(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+bool installed(const QString& package) {
+    return run("dpkg-query", {"-W", "-f", "${Status}", package}).value(0) == "install ok installed";
+}
+
 }  // namespace
 
 class TestSoundFontLocator : public QObject {
     Q_OBJECT
 
 private slots:
+    // The library's SoundFont, when it names one, comes first, and no path comes twice.
     void candidates_data() {
+        const QStringList system = toQt(soundFontCandidates({}));
         QTest::addColumn<QString>("fluidSynthDefault");
         QTest::addColumn<QStringList>("candidates");
-
+        QTest::newRow("no library default") << "" << system;
         QTest::newRow("library default first")
             << "/usr/local/share/soundfonts/gm.sf2"
-            << QStringList{
-                   "/usr/local/share/soundfonts/gm.sf2",   "/usr/share/sounds/sf3/default-GM.sf3",
-                   "/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf2/TimGM6mb.sf2",
-                   "/usr/share/sounds/sf2/FluidR3_GM.sf2", "/usr/share/soundfonts/default.sf2"};
-        QTest::newRow("no library default")
-            << ""
-            << QStringList{
-                   "/usr/share/sounds/sf3/default-GM.sf3", "/usr/share/sounds/sf2/default-GM.sf2",
-                   "/usr/share/sounds/sf2/TimGM6mb.sf2", "/usr/share/sounds/sf2/FluidR3_GM.sf2",
-                   "/usr/share/soundfonts/default.sf2"};
-        QTest::newRow("library default is a known file")
-            << "/usr/share/sounds/sf2/TimGM6mb.sf2"
-            << QStringList{
-                   "/usr/share/sounds/sf2/TimGM6mb.sf2", "/usr/share/sounds/sf3/default-GM.sf3",
-                   "/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf2/FluidR3_GM.sf2",
-                   "/usr/share/soundfonts/default.sf2"};
+            << QStringList{"/usr/local/share/soundfonts/gm.sf2"} + system;
+        QStringList movedFirst = system;
+        const QString known = movedFirst.takeAt(movedFirst.size() / 2);
+        QTest::newRow("library default is one of the system's")
+            << known << QStringList{known} + movedFirst;
     }
 
     void candidates() {
         QFETCH(QString, fluidSynthDefault);
         QFETCH(QStringList, candidates);
+        QVERIFY(!soundFontCandidates({}).empty());
         QCOMPARE(toQt(soundFontCandidates(fluidSynthDefault.toStdString())), candidates);
+        QCOMPARE(QSet<QString>(candidates.begin(), candidates.end()).size(), candidates.size());
+    }
+
+    // Every place in Debian's SoundFont folders is one that Debian's SoundFont packages
+    // install, or the link of one of its SoundFont alternatives (FluidSynth's default among
+    // them); those folders come before any other distribution's name.
+    void systemPlacesAreDebians() {
+        if (QStandardPaths::findExecutable("dpkg-query").isEmpty()) QSKIP("not Debian");
+        for (const char* package : {"fluid-soundfont-gm", "timgm6mb-soundfont"}) {
+            if (!installed(package)) {
+                QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(package)));
+            }
+        }
+        QSet<QString> debians;
+        for (const QString& package :
+             run("dpkg-query", {"-W", "-f", "${Package}\\n", "*soundfont*"})) {
+            if (!installed(package)) continue;
+            for (const QString& file : run("dpkg-query", {"-L", package})) debians << file;
+        }
+        bool outsideDebian = false;
+        for (const QString& place : toQt(soundFontCandidates({}))) {
+            const bool debian = place.startsWith("/usr/share/sounds/");
+            if (!debian) {
+                outsideDebian = true;
+                continue;
+            }
+            QVERIFY2(!outsideDebian, qPrintable(place + " comes after another distribution's"));
+            const QStringList alternative =
+                run("update-alternatives", {"--query", QFileInfo(place).fileName()});
+            QVERIFY2(debians.contains(place) || alternative.contains("Link: " + place),
+                     qPrintable(place + " is neither a Debian package's file nor an alternative"));
+        }
+    }
+
+    // On Debian the library's own SoundFont is the first place already: looking there first,
+    // without loading the library, finds what the library would load.
+    void fluidSynthsDefaultIsLookedAtFirst() {
+        const std::string configured = FluidSynthEngine::configuredSoundFont();
+        if (configured.empty()) QSKIP("FluidSynth names no SoundFont");
+        if (!QString::fromStdString(configured).startsWith("/usr/share/sounds/")) {
+            QSKIP("FluidSynth's SoundFont is not Debian's");
+        }
+        QCOMPARE(toQt(soundFontCandidates(configured)), toQt(soundFontCandidates({})));
     }
 
     void readable_data() {
