@@ -28,6 +28,7 @@
 #include "platform/midi/fluidsynth/fluidsynth_engine.h"
 #include "platform/midi/fluidsynth/soundfont_locator.h"
 #include "platform/midi/jack_environment.h"
+#include "tests/support/first_readable_file.h"
 #include "tests/support/jack_test_peers.h"
 
 using namespace tonkelin;

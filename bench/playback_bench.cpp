@@ -17,6 +17,7 @@
 
 #include "app/app.h"
 #include "tests/support/fake_window_placement.h"
+#include "tests/support/manual_tick_source.h"
 #include "tests/support/mapper_caught_up.h"
 #include "tests/support/stamping_provider.h"
 

@@ -42,6 +42,7 @@
 #include "bench/x_display.h"
 #include "platform/midi/fluidsynth/fluidsynth_engine.h"
 #include "platform/midi/fluidsynth/soundfont_locator.h"
+#include "tests/support/first_readable_file.h"
 #include "tests/support/jack_test_peers.h"
 #include "tests/support/sound_server.h"
 #include "tests/support/spawn.h"

@@ -15,6 +15,7 @@
 #include "platform/midi/fluidsynth/fluidsynth_routes.h"
 #include "platform/midi/fluidsynth/soundfont_locator.h"
 #include "platform/midi/system_midi_provider.h"
+#include "tests/support/first_readable_file.h"
 
 using namespace tonkelin;
 

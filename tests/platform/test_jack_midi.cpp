@@ -22,6 +22,7 @@
 #include "platform/midi/system_midi.h"
 #include "platform/midi/system_midi_provider.h"
 #include "platform/midi/winmm.h"
+#include "tests/support/first_readable_file.h"
 #include "tests/support/jack_test_peers.h"
 #include "tests/support/system_app.h"
 

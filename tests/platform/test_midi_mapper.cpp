@@ -16,6 +16,7 @@
 #include "platform/midi/system_midi_provider.h"
 #include "platform/midi/winmm.h"
 #include "recorder/take.h"
+#include "tests/support/manual_tick_source.h"
 #include "tests/support/midi_offers.h"
 #include "tests/support/test_app.h"
 

@@ -11,6 +11,7 @@
 #include "platform/midi/fluidsynth/soundfont_locator.h"
 #include "platform/midi/system_midi.h"
 #include "tests/platform/pulse_test_server.h"
+#include "tests/support/first_readable_file.h"
 #include "tests/support/system_app.h"
 
 using namespace tonkelin;

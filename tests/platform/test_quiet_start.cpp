@@ -11,6 +11,7 @@
 
 #include "platform/midi/fluidsynth/fluidsynth_engine.h"
 #include "platform/midi/fluidsynth/soundfont_locator.h"
+#include "tests/support/first_readable_file.h"
 
 using namespace tonkelin;
 

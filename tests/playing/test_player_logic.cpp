@@ -6,6 +6,7 @@
 #include "play/mouse_player.h"
 #include "recorder/recorder.h"
 #include "tests/support/fake_views.h"
+#include "tests/support/manual_tick_source.h"
 
 using namespace tonkelin;
 using namespace tonkelin::test;

@@ -18,6 +18,7 @@
 
 #include "app/app.h"
 #include "platform/input/key_translation.h"
+#include "tests/support/manual_tick_source.h"
 #include "tests/support/test_app.h"
 #include "tests/support/xvfb_server.h"
 

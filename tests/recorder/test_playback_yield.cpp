@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "recorder/playback_yield.h"
+#include "tests/support/manual_tick_source.h"
 
 using namespace tonkelin;
 

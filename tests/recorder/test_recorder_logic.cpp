@@ -5,6 +5,7 @@
 #include "recorder/recorder.h"
 #include "recorder/take.h"
 #include "tests/support/fake_views.h"
+#include "tests/support/manual_tick_source.h"
 
 using namespace tonkelin;
 using namespace tonkelin::test;

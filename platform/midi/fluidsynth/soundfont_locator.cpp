@@ -48,10 +48,4 @@ std::vector<std::string> readableFiles(const std::vector<std::string>& candidate
     return found;
 }
 
-std::string firstReadableFile(const std::vector<std::string>& candidates,
-                              const std::function<bool(const std::string&)>& accept) {
-    const std::vector<std::string> found = readableFiles(candidates, accept);
-    return found.empty() ? std::string() : found.front();
-}
-
 }  // namespace tonkelin

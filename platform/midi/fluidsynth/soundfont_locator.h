@@ -17,8 +17,4 @@ std::vector<std::string> soundFontCandidates(const std::string& fluidSynthDefaul
 std::vector<std::string> readableFiles(const std::vector<std::string>& candidates,
                                        const std::function<bool(const std::string&)>& accept = {});
 
-// The first of readableFiles(); "" if there is none.
-std::string firstReadableFile(const std::vector<std::string>& candidates,
-                              const std::function<bool(const std::string&)>& accept = {});
-
 }  // namespace tonkelin
