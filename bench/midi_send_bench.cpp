@@ -191,7 +191,7 @@ BENCHMARK(BM_NoteOnToJackPeer)->UseManualTime()->Iterations(500);
 // Start-up's share: looking at the system, and opening the mapper onto the JACK peer.
 void BM_LookAtSystemMidi(benchmark::State& state) {
     if (!g_rig->ready) return state.SkipWithError(g_rig->error.c_str());
-    for (auto _ : state) benchmark::DoNotOptimize(lookAtSystemMidi());
+    for (auto _ : state) benchmark::DoNotOptimize(lookAtMidiSystem(systemMidiDestinations()));
 }
 BENCHMARK(BM_LookAtSystemMidi)->Unit(benchmark::kMillisecond)->Iterations(20);
 

@@ -4,13 +4,6 @@
 
 namespace tonkelin {
 
-const MidiOffer* MidiSystem::offer(std::string_view destination) const {
-    const auto found = std::find_if(looks.begin(), looks.end(), [&](const Look& look) {
-        return look.destination == destination;
-    });
-    return found == looks.end() ? nullptr : &found->offer;
-}
-
 bool MidiSystem::running(MidiServer server) const {
     return std::any_of(looks.begin(), looks.end(), [&](const Look& look) {
         return look.server == server && look.offer.running;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "platform/midi/midi_destination.h"
@@ -19,8 +18,6 @@ struct MidiSystem {
     };
     std::vector<Look> looks;
 
-    // The named destination's offer; null when it is not in the system.
-    const MidiOffer* offer(std::string_view destination) const;
     // Whether a look found the server running.
     bool running(MidiServer server) const;
 };

@@ -11,8 +11,4 @@ MidiSystem lookAtMidiSystem(const MidiDestinations& destinations, MidiLookDepth 
     return system;
 }
 
-MidiSystem lookAtSystemMidi() {
-    return lookAtMidiSystem(systemMidiDestinations());
-}
-
 }  // namespace tonkelin

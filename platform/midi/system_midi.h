@@ -24,7 +24,4 @@ enum class MidiLookDepth {
 MidiSystem lookAtMidiSystem(const MidiDestinations& destinations,
                             MidiLookDepth depth = MidiLookDepth::Full);
 
-// What this system offers for MIDI output right now. Starts no server and changes nothing.
-MidiSystem lookAtSystemMidi();
-
 }  // namespace tonkelin

@@ -114,7 +114,8 @@ private slots:
                 QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(tool)));
         }
         prepareJackLibrary();
-        const std::vector<MidiRoute> plan = planMidiRoutes(lookAtSystemMidi());
+        const std::vector<MidiRoute> plan =
+            planMidiRoutes(lookAtMidiSystem(systemMidiDestinations()));
         if (!plan.empty() && plan.front().destination == kAlsaDestinationName)
             QSKIP("this machine has an ALSA synth, which comes before any JACK port");
     }
@@ -193,7 +194,8 @@ private slots:
     void serverRestartedUnderTheSameName() {
         QFETCH(bool, synthFirst);
         if (synthFirst) {
-            const std::vector<MidiRoute> plan = planMidiRoutes(lookAtSystemMidi());
+            const std::vector<MidiRoute> plan =
+                planMidiRoutes(lookAtMidiSystem(systemMidiDestinations()));
             if (std::none_of(plan.begin(), plan.end(), [](const MidiRoute& route) {
                     return route.destination == kFluidSynthDestinationName;
                 }))

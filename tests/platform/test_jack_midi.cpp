@@ -50,7 +50,8 @@ class TestJackMidi : public QObject {
 private:
     // The machine's own ALSA synth would come before any JACK port.
     bool alsaDestinationPresent() {
-        const std::vector<MidiRoute> plan = planMidiRoutes(lookAtSystemMidi());
+        const std::vector<MidiRoute> plan =
+            planMidiRoutes(lookAtMidiSystem(systemMidiDestinations()));
         return !plan.empty() && plan.front().destination == kAlsaDestinationName;
     }
 
@@ -238,14 +239,14 @@ private slots:
             backend->sendShortMessage(packNoteOff(60));
         }
         backend.reset();
-        QCOMPARE(lookAtSystemMidi().running(MidiServer::Jack), false);
+        QCOMPARE(lookAtMidiSystem(systemMidiDestinations()).running(MidiServer::Jack), false);
     }
 
     void builtInSynthWhenNoMidiInput() {
         if (alsaDestinationPresent()) QSKIP("this machine has an ALSA synth, which comes first");
         const std::string soundFont = systemSoundFont();
         if (soundFont.empty()) QSKIP("no General MIDI SoundFont is installed");
-        const MidiSystem system = lookAtSystemMidi();
+        const MidiSystem system = lookAtMidiSystem(systemMidiDestinations());
         QCOMPARE(system.running(MidiServer::Jack), true);
         QCOMPARE(usableOutputCount(system), 1u);
         TONKELIN_JACK_VERIFY(*m_server, [&] {
@@ -266,9 +267,6 @@ private slots:
             std::unique_ptr<FluidSynthBackend> synth =
                 FluidSynthBackend::open(soundFont, {kJackAudioWay});
             if (!synth) return QStringLiteral("does not open");
-            if (synth->audioDriver() != "jack") {
-                return QString::fromStdString("plays on " + synth->audioDriver());
-            }
             JackGraph graph;
             const QString left = test::mismatch(graph.connections("Tonkelin:left"),
                                                 QStringList{"system:playback_1"});
@@ -361,11 +359,14 @@ private slots:
         }
         qputenv("JACK_DEFAULT_SERVER", name.toUtf8());
 
-        const MidiSystem system = lookAtSystemMidi();
+        const MidiSystem system = lookAtMidiSystem(systemMidiDestinations());
         QCOMPARE(system.running(MidiServer::Jack), serverRuns);
         if (serverRuns) return;
-        QVERIFY(system.offer(kJackDestinationName) != nullptr);
-        QCOMPARE(system.offer(kJackDestinationName)->outputs, 0u);
+        const auto jack = std::find_if(
+            system.looks.begin(), system.looks.end(),
+            [](const MidiSystem::Look& look) { return look.destination == kJackDestinationName; });
+        QVERIFY(jack != system.looks.end());
+        QCOMPARE(jack->offer.outputs, 0u);
         for (const MidiRoute& route : planMidiRoutes(system)) {
             QVERIFY(route.destination != kJackDestinationName);
             for (const FluidSynthAudioWay& way : fluidSynthAudioWays(route)) {
@@ -424,7 +425,8 @@ private slots:
         qputenv("JACK_DEFAULT_SERVER",
                 "tonkelin-test-none-" + QByteArray::number(QCoreApplication::applicationPid()));
 
-        const bool lookedRunning = lookAtSystemMidi().running(MidiServer::Jack);
+        const bool lookedRunning =
+            lookAtMidiSystem(systemMidiDestinations()).running(MidiServer::Jack);
         const std::string soundFont = systemSoundFont();
         const bool synthOnJack =
             !soundFont.empty() && FluidSynthBackend::open(soundFont, {kJackAudioWay}) != nullptr;

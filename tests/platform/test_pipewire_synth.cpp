@@ -88,7 +88,8 @@ private slots:
             std::make_unique<SoundServer>(SoundServer::Kind::PipeWire, m_dir.path().toStdString());
         std::string why;
         QVERIFY2(m_server->start(&why), why.c_str());
-        const std::vector<MidiRoute> plan = planMidiRoutes(lookAtSystemMidi());
+        const std::vector<MidiRoute> plan =
+            planMidiRoutes(lookAtMidiSystem(systemMidiDestinations()));
         if (plan.empty() || plan.front().destination != kFluidSynthDestinationName)
             QSKIP("this machine has a MIDI destination that comes before the synthesizer");
         // PipeWire's own stream, before PipeWire's PulseAudio layer.

@@ -41,7 +41,8 @@ private slots:
         if (!FluidSynthEngine::libraryLoads()) QSKIP("the FluidSynth library does not load");
         // The built-in synthesizer is to be the destination, on PulseAudio: no JACK server.
         qputenv("JACK_DEFAULT_SERVER", "tonkelin-test-absent");
-        const std::vector<MidiRoute> plan = planMidiRoutes(lookAtSystemMidi());
+        const std::vector<MidiRoute> plan =
+            planMidiRoutes(lookAtMidiSystem(systemMidiDestinations()));
         if (plan.empty() || plan.front().destination != kFluidSynthDestinationName)
             QSKIP("this machine has a MIDI destination that comes before the synthesizer");
     }

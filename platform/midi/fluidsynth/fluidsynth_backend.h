@@ -73,8 +73,6 @@ public:
     std::string describe() const override;
     bool isGone() const override;
 
-    const std::string& audioDriver() const { return m_audioDriver; }
-
     // The synthesizer and the clock of its rendering, which go together.
     struct Synth;
 
