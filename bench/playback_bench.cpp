@@ -17,9 +17,9 @@
 
 #include "app/app.h"
 #include "tests/support/fake_window_placement.h"
-#include "tests/support/manual_tick_source.h"
 #include "tests/support/mapper_caught_up.h"
 #include "tests/support/stamping_provider.h"
+#include "tests/support/test_clock.h"
 
 using namespace tonkelin;
 using Clock = std::chrono::steady_clock;
@@ -36,7 +36,7 @@ public:
         return useSteady ? steady.GetTickCount() : manual.GetTickCount();
     }
     bool useSteady = false;
-    ManualTickSource manual;
+    test::TestClock manual;
     SteadyTickSource steady;
 };
 

@@ -16,9 +16,9 @@
 #include "platform/midi/system_midi_provider.h"
 #include "platform/midi/winmm.h"
 #include "recorder/take.h"
-#include "tests/support/manual_tick_source.h"
 #include "tests/support/midi_offers.h"
 #include "tests/support/test_app.h"
+#include "tests/support/test_clock.h"
 
 using namespace tonkelin;
 
@@ -228,7 +228,7 @@ private slots:
     // releases, nor the release the close sends for the key still held.
     void startUpNeverWaitsAndNotesTooLateAreDropped() {
         SlowDestination destination;
-        ManualTickSource clock{0};
+        test::TestClock clock{0};
         test::FakeWindowPlacement placement;
         App app(Environment{destination, clock, placement});
         app.Form_Load();
@@ -303,7 +303,7 @@ private slots:
     // meanwhile waits in the queue. No time limit here: only the window's start can begin it.
     void theDestinationOpensOnceTheWindowHasBeenDrawn() {
         SlowDestination destination;
-        ManualTickSource clock{0};
+        test::TestClock clock{0};
         test::FakeWindowPlacement placement;
         App app(Environment{destination, clock, placement, nullptr, {}, std::nullopt});
         std::atomic<bool> painted = false;

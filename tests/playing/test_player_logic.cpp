@@ -6,7 +6,7 @@
 #include "play/mouse_player.h"
 #include "recorder/recorder.h"
 #include "tests/support/fake_views.h"
-#include "tests/support/manual_tick_source.h"
+#include "tests/support/test_clock.h"
 
 using namespace tonkelin;
 using namespace tonkelin::test;
@@ -19,7 +19,7 @@ struct Rig {
     LoggedMidi midi{log};
     FakePianoView view{log};
     FakeTransportView transport{log};
-    ManualTickSource clock{1000};
+    test::TestClock clock{1000};
     NoYield yield;
     Recorder recorder{transport, midi.midi, clock, yield};
     KeyboardPlayer keyboard{view, midi.midi, recorder};

@@ -18,8 +18,8 @@
 
 #include "app/app.h"
 #include "platform/input/key_translation.h"
-#include "tests/support/manual_tick_source.h"
 #include "tests/support/test_app.h"
+#include "tests/support/test_clock.h"
 #include "tests/support/xvfb_server.h"
 
 using namespace tonkelin;
@@ -61,7 +61,7 @@ int runProgram(int argc, char** argv) {
         std::fprintf(stderr, "the platform reports no XKB keycodes\n");
         return 2;
     }
-    ManualTickSource clock{0};
+    test::TestClock clock{0};
     MidiCapture capture{&clock};
     FakeWindowPlacement placement;
     capture.setOnSend([](std::uint32_t packed) {

@@ -5,7 +5,7 @@
 #include <QTimer>
 
 #include "recorder/playback_yield.h"
-#include "tests/support/manual_tick_source.h"
+#include "tests/support/test_clock.h"
 
 using namespace tonkelin;
 
@@ -25,7 +25,7 @@ void PlaybackYieldTest::runsPendingEventsAndReturns_data() {
 
 void PlaybackYieldTest::runsPendingEventsAndReturns() {
     QFETCH(std::uint32_t, dueIn);
-    ManualTickSource ticks(5000);
+    test::TestClock ticks(5000);
     EventLoopYield yield(ticks);
     bool pendingRan = false;
     bool laterRan = false;

@@ -5,7 +5,7 @@
 #include "recorder/recorder.h"
 #include "recorder/take.h"
 #include "tests/support/fake_views.h"
-#include "tests/support/manual_tick_source.h"
+#include "tests/support/test_clock.h"
 
 using namespace tonkelin;
 using namespace tonkelin::test;
@@ -16,7 +16,7 @@ struct Rig {
     CallLog log;
     LoggedMidi midi{log};
     FakeTransportView view{log};
-    ManualTickSource clock{500};
+    test::TestClock clock{500};
     NoYield yield;
     Recorder recorder{view, midi.midi, clock, yield};
 };

@@ -6,16 +6,6 @@
 
 namespace tonkelin::test {
 
-void TestClock::set(std::uint32_t now) {
-    if (settle) settle();
-    m_now = now;
-}
-
-void TestClock::advance(std::uint32_t ms) {
-    if (settle) settle();
-    m_now += ms;
-}
-
 void ScriptedYield::yieldUntil(std::uint32_t) {
     ++yields;
     m_clock.advance(step);

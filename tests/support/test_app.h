@@ -11,24 +11,9 @@
 #include "tests/support/capture_midi.h"
 #include "tests/support/fake_window_placement.h"
 #include "tests/support/flush_limit.h"
+#include "tests/support/test_clock.h"
 
 namespace tonkelin::test {
-
-// A clock that moves only when the test moves it. The MIDI sink stamps a message when it
-// arrives, on the mapper's thread; in the program it arrives within the millisecond it was
-// sent in, so before the clock moves the mapper passes on what it was handed (`settle`).
-class TestClock final : public TickSource {
-public:
-    explicit TestClock(std::uint32_t start) : m_now(start) {}
-    std::uint32_t GetTickCount() override { return m_now.load(); }
-    void set(std::uint32_t now);
-    void advance(std::uint32_t ms);
-
-    std::function<void()> settle;
-
-private:
-    std::atomic<std::uint32_t> m_now;
-};
 
 // A playback yield on the test's clock: each pass moves the clock on by `step` ms, runs the
 // test's hook for the new time (to click, press or close), then lets pending events run.
