@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QStandardPaths>
+#include <QTest>
 #include <QThread>
 #include <algorithm>
 #include <csignal>
@@ -180,6 +181,13 @@ int PulseListener::waitForLevel(int level, int timeoutMs) {
     clock.start();
     while (m_loudest.load() < level && clock.elapsed() < timeoutMs) QThread::msleep(10);
     return m_loudest.load();
+}
+
+int levelOfKeyPress(PulseListener& ear, QWidget* button, Qt::Key key) {
+    QTest::keyPress(button, key);
+    const int heard = ear.waitForLevel(kLoud, kHearTimeoutMs);
+    QTest::keyRelease(button, key);
+    return heard;
 }
 
 int PulseListener::loudestFor(int ms) {

@@ -3,6 +3,7 @@
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -63,5 +64,17 @@ private:
     std::thread m_reader;
     std::atomic<int> m_loudest{0};
 };
+
+// What the tests that listen at a null sink take as a sound: -40 dBFS, far above the sink's
+// silence and the synthesizer's effects' trace, far below the attack of a note of any General
+// MIDI SoundFont Debian ships; and how long they wait for a note, and for the sound server to
+// come back.
+inline constexpr int kLoud = 328;
+inline constexpr int kHearTimeoutMs = 10000;
+inline constexpr int kBackTimeoutMs = 30000;
+
+// Presses the computer key `key` on the key button `button`, listens for a sound until it
+// comes or kHearTimeoutMs has passed, and lets the key go: the loudest sample heard.
+int levelOfKeyPress(PulseListener& ear, QWidget* button, Qt::Key key);
 
 }  // namespace tonkelin::test

@@ -23,16 +23,13 @@
 #include "tests/support/system_app.h"
 
 using namespace tonkelin;
+using tonkelin::test::kBackTimeoutMs;
+using tonkelin::test::kHearTimeoutMs;
+using tonkelin::test::kLoud;
 using tonkelin::test::PulseListener;
 using tonkelin::test::SoundServer;
 
 namespace {
-
-// -40 dBFS: far above the null sink's silence, far below the attack of a note of any General
-// MIDI SoundFont Debian ships.
-constexpr int kLoud = 328;
-constexpr int kHearTimeoutMs = 10000;
-constexpr int kBackTimeoutMs = 30000;
 
 // PipeWire's node for the program's stream, as pw-dump shows it; empty when there is none.
 QJsonObject tonkelinNodeInfo() {
@@ -106,9 +103,7 @@ private slots:
         QWidget* key = app.form().Command1(0);
         // A note played before the stream plays would come too late and be dropped.
         QTRY_COMPARE_WITH_TIMEOUT(tonkelinNodeState(), QStringLiteral("running"), kBackTimeoutMs);
-        QTest::keyPress(key, Qt::Key_Z);
-        const int heard = ear.waitForLevel(kLoud, kHearTimeoutMs);
-        QTest::keyRelease(key, Qt::Key_Z);
+        const int heard = levelOfKeyPress(ear, key, Qt::Key_Z);
         QVERIFY2(heard >= kLoud, qPrintable(QStringLiteral("level %1 after a key").arg(heard)));
 
         // A node of PipeWire's own, not a client of its PulseAudio layer, named for mixers.
@@ -132,9 +127,7 @@ private slots:
         QWidget* key = app.form().Command1(0);
         // A note played before the stream plays would come too late and be dropped.
         QTRY_COMPARE_WITH_TIMEOUT(tonkelinNodeState(), QStringLiteral("running"), kBackTimeoutMs);
-        QTest::keyPress(key, Qt::Key_Z);
-        QVERIFY2(ear->waitForLevel(kLoud, kHearTimeoutMs) >= kLoud, "no sound before the restart");
-        QTest::keyRelease(key, Qt::Key_Z);
+        QVERIFY2(levelOfKeyPress(*ear, key, Qt::Key_Z) >= kLoud, "no sound before the restart");
         QTRY_VERIFY_WITH_TIMEOUT(!tonkelinNode().isEmpty(), kHearTimeoutMs);
 
         ear.reset();
@@ -148,9 +141,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(tonkelinNodeState(), QStringLiteral("running"), kBackTimeoutMs);
         qInfo("playing into the new PipeWire %lld ms after it was back", sinceBack.elapsed());
 
-        QTest::keyPress(key, Qt::Key_X);
-        const int heard = ear->waitForLevel(kLoud, kHearTimeoutMs);
-        QTest::keyRelease(key, Qt::Key_X);
+        const int heard = levelOfKeyPress(*ear, key, Qt::Key_X);
         app.form().close();
         QVERIFY2(heard >= kLoud, qPrintable(QStringLiteral("level %1 after a key").arg(heard)));
     }
@@ -165,9 +156,7 @@ private slots:
         QWidget* key = app.form().Command1(0);
         // A note played before the stream plays would come too late and be dropped.
         QTRY_COMPARE_WITH_TIMEOUT(tonkelinNodeState(), QStringLiteral("running"), kBackTimeoutMs);
-        QTest::keyPress(key, Qt::Key_Z);
-        QVERIFY2(ear->waitForLevel(kLoud, kHearTimeoutMs) >= kLoud, "no sound at first");
-        QTest::keyRelease(key, Qt::Key_Z);
+        QVERIFY2(levelOfKeyPress(*ear, key, Qt::Key_Z) >= kLoud, "no sound at first");
         QTRY_COMPARE_WITH_TIMEOUT(tonkelinNodeState(), QStringLiteral("running"), kHearTimeoutMs);
 
         QWidget elsewhere;
@@ -179,9 +168,7 @@ private slots:
 
         QApplication::setActiveWindow(&app.form());
         QTRY_COMPARE_WITH_TIMEOUT(tonkelinNodeState(), QStringLiteral("running"), kHearTimeoutMs);
-        QTest::keyPress(key, Qt::Key_X);
-        const int heard = ear->waitForLevel(kLoud, kHearTimeoutMs);
-        QTest::keyRelease(key, Qt::Key_X);
+        const int heard = levelOfKeyPress(*ear, key, Qt::Key_X);
         app.form().close();
         QVERIFY2(heard >= kLoud, qPrintable(QStringLiteral("level %1 after a key").arg(heard)));
     }

@@ -15,18 +15,11 @@
 #include "tests/support/system_app.h"
 
 using namespace tonkelin;
+using tonkelin::test::kBackTimeoutMs;
+using tonkelin::test::kHearTimeoutMs;
+using tonkelin::test::kLoud;
 using tonkelin::test::PulseListener;
 using tonkelin::test::PulseTestServer;
-
-namespace {
-
-// -40 dBFS: far above the null sink's silence and the synthesizer's effects' trace, far below
-// the attack of a note of any General MIDI SoundFont Debian ships.
-constexpr int kLoud = 328;
-constexpr int kHearTimeoutMs = 10000;
-constexpr int kBackTimeoutMs = 30000;
-
-}  // namespace
 
 class TestPulseReconnect : public QObject {
     Q_OBJECT
@@ -59,9 +52,7 @@ private slots:
         QWidget* key = app.form().Command1(0);
         // Played before the synthesizer is ready, a note would come too late and be dropped.
         QTRY_VERIFY_WITH_TIMEOUT(server.streams() > 0, kBackTimeoutMs);
-        QTest::keyPress(key, Qt::Key_Z);
-        QVERIFY2(ear.waitForLevel(kLoud, kHearTimeoutMs) >= kLoud, "no sound before the crash");
-        QTest::keyRelease(key, Qt::Key_Z);
+        QVERIFY2(levelOfKeyPress(ear, key, Qt::Key_Z) >= kLoud, "no sound before the crash");
         // Held across the crash.
         QTest::keyPress(key, Qt::Key_X);
 
@@ -79,9 +70,7 @@ private slots:
                  qPrintable(QStringLiteral("level %1 before a key").arg(replayed)));
 
         QTest::keyRelease(key, Qt::Key_X);
-        QTest::keyPress(key, Qt::Key_C);
-        const int heard = ear.waitForLevel(kLoud, kHearTimeoutMs);
-        QTest::keyRelease(key, Qt::Key_C);
+        const int heard = levelOfKeyPress(ear, key, Qt::Key_C);
         app.form().close();
         QVERIFY2(heard >= kLoud, qPrintable(QStringLiteral("level %1 after a key").arg(heard)));
     }
