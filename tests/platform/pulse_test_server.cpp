@@ -1,5 +1,9 @@
 #include "tests/platform/pulse_test_server.h"
 
+#include "platform/midi/fluidsynth/fluidsynth_engine.h"
+#include "platform/midi/fluidsynth/soundfont_locator.h"
+#include "tests/support/first_readable_file.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QStandardPaths>
@@ -181,6 +185,16 @@ int PulseListener::waitForLevel(int level, int timeoutMs) {
     clock.start();
     while (m_loudest.load() < level && clock.elapsed() < timeoutMs) QThread::msleep(10);
     return m_loudest.load();
+}
+
+QString whyNoBuiltInSynthesizer() {
+    if (firstReadableFile(soundFontCandidates(FluidSynthEngine::configuredSoundFont()),
+                          FluidSynthEngine::isSoundFont)
+            .empty())
+        return QStringLiteral("no General MIDI SoundFont is installed");
+    if (!FluidSynthEngine::libraryLoads())
+        return QStringLiteral("the FluidSynth library does not load");
+    return {};
 }
 
 int levelOfKeyPress(PulseListener& ear, QWidget* button, Qt::Key key) {

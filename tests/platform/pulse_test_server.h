@@ -73,6 +73,10 @@ inline constexpr int kLoud = 328;
 inline constexpr int kHearTimeoutMs = 10000;
 inline constexpr int kBackTimeoutMs = 30000;
 
+// Why the built-in synthesizer cannot play at a sound server here (no General MIDI SoundFont,
+// or no FluidSynth library); empty when it can.
+QString whyNoBuiltInSynthesizer();
+
 // Presses the computer key `key` on the key button `button`, listens for a sound until it
 // comes or kHearTimeoutMs has passed, and lets the key go: the loudest sample heard.
 int levelOfKeyPress(PulseListener& ear, QWidget* button, Qt::Key key);

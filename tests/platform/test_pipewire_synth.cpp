@@ -13,12 +13,9 @@
 #include <QTest>
 #include <memory>
 
-#include "platform/midi/fluidsynth/fluidsynth_engine.h"
 #include "platform/midi/fluidsynth/fluidsynth_routes.h"
-#include "platform/midi/fluidsynth/soundfont_locator.h"
 #include "platform/midi/system_midi.h"
 #include "tests/platform/pulse_test_server.h"
-#include "tests/support/first_readable_file.h"
 #include "tests/support/sound_server.h"
 #include "tests/support/system_app.h"
 
@@ -58,6 +55,14 @@ QString tonkelinNodeState() {
     return tonkelinNodeInfo()[QStringLiteral("state")].toString();
 }
 
+// Waits for the program's window and for its stream to run (a key played before would come
+// too late and be dropped), then plays its first key button's Z and listens for it.
+void firstKeyIsHeard(test::SystemApp& app, PulseListener& ear, const char* otherwise) {
+    QVERIFY(QTest::qWaitForWindowExposed(&app.form()));
+    QTRY_COMPARE_WITH_TIMEOUT(tonkelinNodeState(), QStringLiteral("running"), kBackTimeoutMs);
+    QVERIFY2(levelOfKeyPress(ear, app.form().Command1(0), Qt::Key_Z) >= kLoud, otherwise);
+}
+
 }  // namespace
 
 class TestPipeWireSynth : public QObject {
@@ -72,11 +77,8 @@ private slots:
         if (QStandardPaths::findExecutable(QStringLiteral("parec")).isEmpty() ||
             QStandardPaths::findExecutable(QStringLiteral("pw-dump")).isEmpty())
             QSKIP("parec or pw-dump is not installed");
-        if (firstReadableFile(soundFontCandidates(FluidSynthEngine::configuredSoundFont()),
-                              FluidSynthEngine::isSoundFont)
-                .empty())
-            QSKIP("no General MIDI SoundFont is installed");
-        if (!FluidSynthEngine::libraryLoads()) QSKIP("the FluidSynth library does not load");
+        if (const QString why = test::whyNoBuiltInSynthesizer(); !why.isEmpty())
+            QSKIP(qPrintable(why));
         // The built-in synthesizer is to be the destination: no JACK server.
         qputenv("JACK_DEFAULT_SERVER", "tonkelin-test-absent");
 
@@ -99,12 +101,8 @@ private slots:
         PulseListener ear(SoundServer::kMonitor);
         QVERIFY(ear.start());
         test::SystemApp app;
-        QVERIFY(QTest::qWaitForWindowExposed(&app.form()));
-        QWidget* key = app.form().Command1(0);
-        // A note played before the stream plays would come too late and be dropped.
-        QTRY_COMPARE_WITH_TIMEOUT(tonkelinNodeState(), QStringLiteral("running"), kBackTimeoutMs);
-        const int heard = levelOfKeyPress(ear, key, Qt::Key_Z);
-        QVERIFY2(heard >= kLoud, qPrintable(QStringLiteral("level %1 after a key").arg(heard)));
+        firstKeyIsHeard(app, ear, "no sound after a key");
+        if (QTest::currentTestFailed()) return;
 
         // A node of PipeWire's own, not a client of its PulseAudio layer, named for mixers.
         QJsonObject node;
@@ -123,11 +121,9 @@ private slots:
         auto ear = std::make_unique<PulseListener>(SoundServer::kMonitor);
         QVERIFY(ear->start());
         test::SystemApp app;
-        QVERIFY(QTest::qWaitForWindowExposed(&app.form()));
+        firstKeyIsHeard(app, *ear, "no sound before the restart");
+        if (QTest::currentTestFailed()) return;
         QWidget* key = app.form().Command1(0);
-        // A note played before the stream plays would come too late and be dropped.
-        QTRY_COMPARE_WITH_TIMEOUT(tonkelinNodeState(), QStringLiteral("running"), kBackTimeoutMs);
-        QVERIFY2(levelOfKeyPress(*ear, key, Qt::Key_Z) >= kLoud, "no sound before the restart");
         QTRY_VERIFY_WITH_TIMEOUT(!tonkelinNode().isEmpty(), kHearTimeoutMs);
 
         ear.reset();
@@ -152,11 +148,9 @@ private slots:
         auto ear = std::make_unique<PulseListener>(SoundServer::kMonitor);
         QVERIFY(ear->start());
         test::SystemApp app;
-        QVERIFY(QTest::qWaitForWindowExposed(&app.form()));
+        firstKeyIsHeard(app, *ear, "no sound at first");
+        if (QTest::currentTestFailed()) return;
         QWidget* key = app.form().Command1(0);
-        // A note played before the stream plays would come too late and be dropped.
-        QTRY_COMPARE_WITH_TIMEOUT(tonkelinNodeState(), QStringLiteral("running"), kBackTimeoutMs);
-        QVERIFY2(levelOfKeyPress(*ear, key, Qt::Key_Z) >= kLoud, "no sound at first");
         QTRY_COMPARE_WITH_TIMEOUT(tonkelinNodeState(), QStringLiteral("running"), kHearTimeoutMs);
 
         QWidget elsewhere;

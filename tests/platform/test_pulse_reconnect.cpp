@@ -6,12 +6,9 @@
 #include <QElapsedTimer>
 #include <QTest>
 
-#include "platform/midi/fluidsynth/fluidsynth_engine.h"
 #include "platform/midi/fluidsynth/fluidsynth_routes.h"
-#include "platform/midi/fluidsynth/soundfont_locator.h"
 #include "platform/midi/system_midi.h"
 #include "tests/platform/pulse_test_server.h"
-#include "tests/support/first_readable_file.h"
 #include "tests/support/system_app.h"
 
 using namespace tonkelin;
@@ -27,11 +24,8 @@ class TestPulseReconnect : public QObject {
 private slots:
     void initTestCase() {
         if (!PulseTestServer::installed()) QSKIP("pulseaudio, pactl or parec is not installed");
-        if (firstReadableFile(soundFontCandidates(FluidSynthEngine::configuredSoundFont()),
-                              FluidSynthEngine::isSoundFont)
-                .empty())
-            QSKIP("no General MIDI SoundFont is installed");
-        if (!FluidSynthEngine::libraryLoads()) QSKIP("the FluidSynth library does not load");
+        if (const QString why = test::whyNoBuiltInSynthesizer(); !why.isEmpty())
+            QSKIP(qPrintable(why));
         // The built-in synthesizer is to be the destination, on PulseAudio: no JACK server.
         qputenv("JACK_DEFAULT_SERVER", "tonkelin-test-absent");
         const std::vector<MidiRoute> plan =
