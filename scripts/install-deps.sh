@@ -10,7 +10,7 @@ packages=(
     build-essential cmake pkg-config clang-format file
     qt6-base-dev qt6-base-dev-tools libxcb1-dev libxcb-xkb-dev
     librtmidi-dev libasound2-dev libjack-jackd2-dev jackd2
-    libfluidsynth-dev fluidsynth timgm6mb-soundfont libpipewire-0.3-dev
+    libfluidsynth-dev fluidsynth timgm6mb-soundfont libpipewire-0.3-dev libvorbis-dev
     pulseaudio pulseaudio-utils
     fonts-ipafont-gothic
     libbenchmark-dev

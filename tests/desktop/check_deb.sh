@@ -60,12 +60,15 @@ for soname in $linked; do
     [ -n "$package" ] || fail "no Debian package holds $file"
     depends_on "$package" || fail "Depends lacks $package (for $soname): $depends"
 done
-# Its name is in the program as a Qt string literal (UTF-16) or as plain text.
-fluidsynth=$({ strings -a -el "$program"; strings -a "$program"; } | grep -oE 'libfluidsynth\.so\.[0-9]+' | sed -n 1p) || true
-[ -n "$fluidsynth" ] || fail "the program names no FluidSynth library to load"
-fluidsynth_file=$(library_file "$fluidsynth")
-[ -n "$fluidsynth_file" ] || fail "$fluidsynth is not installed here"
-depends_on "$(owner "$fluidsynth_file")" || fail "Depends lacks $(owner "$fluidsynth_file") (for $fluidsynth): $depends"
+# The libraries loaded at run time: FluidSynth, and libvorbisfile for an SF3 SoundFont. Each
+# one's name is in the program as a Qt string literal (UTF-16) or as plain text.
+for loaded in 'libfluidsynth\.so\.[0-9]+' 'libvorbisfile\.so\.[0-9]+'; do
+    soname=$({ strings -a -el "$program"; strings -a "$program"; } | grep -oE "$loaded" | sed -n 1p) || true
+    [ -n "$soname" ] || fail "the program names no library $loaded to load"
+    file=$(library_file "$soname")
+    [ -n "$file" ] || fail "$soname is not installed here"
+    depends_on "$(owner "$file")" || fail "Depends lacks $(owner "$file") (for $soname): $depends"
+done
 for p in timgm6mb-soundfont fonts-ipafont-gothic; do
     depends_on "$p" || fail "Depends lacks $p: $depends"
 done

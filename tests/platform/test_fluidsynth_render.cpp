@@ -1,10 +1,12 @@
 // The built-in synthesizer with the system's SoundFont, rendered offline with no audio driver.
+#include <fluidsynth.h>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
+
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -102,6 +104,54 @@ std::vector<Take> playEveryProgram(FluidSynthEngine& engine) {
     }
     return takes;
 }
+
+// FluidSynth loading the SoundFont file itself, with its defaults but the sample rate, as the
+// reference the built-in synthesizer is held to; or, for a large SF3 whose samples take long to
+// decode all, loading an instrument's samples when it is chosen.
+class ReferenceSynth {
+public:
+    ReferenceSynth(const std::string& soundFont, bool samplesWhenChosen) {
+        m_settings = new_fluid_settings();
+        fluid_settings_setnum(m_settings, "synth.sample-rate", FluidSynthEngine::kSampleRate);
+        fluid_settings_setint(m_settings, "synth.dynamic-sample-loading", samplesWhenChosen);
+        m_synth = new_fluid_synth(m_settings);
+        m_loaded = fluid_synth_sfload(m_synth, soundFont.c_str(), 1) != FLUID_FAILED;
+    }
+    ~ReferenceSynth() {
+        delete_fluid_synth(m_synth);
+        delete_fluid_settings(m_settings);
+    }
+    bool loaded() const { return m_loaded; }
+    fluid_synth_t* synth() const { return m_synth; }
+    Take render(int frames) {
+        Take take{std::vector<float>(frames), std::vector<float>(frames)};
+        fluid_synth_write_float(m_synth, frames, take.left.data(), 0, 1, take.right.data(), 0, 1);
+        return take;
+    }
+
+private:
+    fluid_settings_t* m_settings = nullptr;
+    fluid_synth_t* m_synth = nullptr;
+    bool m_loaded = false;
+};
+
+// The first frame where the takes differ, and by how much; -1 when they are the same.
+struct Difference {
+    long frame = -1;
+    double by = 0.0;
+};
+Difference firstDifference(const Take& a, const Take& b) {
+    for (std::size_t i = 0; i < a.left.size(); ++i) {
+        const double by = std::max(std::fabs(double(a.left[i]) - b.left[i]),
+                                   std::fabs(double(a.right[i]) - b.right[i]));
+        if (by > 0.0) return {long(i), by};
+    }
+    return {};
+}
+
+constexpr const char* kTimGM6mb = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+constexpr const char* kMuseScoreGeneralLite = "/usr/share/sounds/sf3/MuseScore_General_Lite.sf3";
+constexpr const char* kFluidR3 = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
 
 }  // namespace
 
@@ -290,16 +340,21 @@ private slots:
 
     void soundFontChangedOnDiskSoundsAsBefore_data() {
         QTest::addColumn<DiskChange>("change");
-        QTest::newRow("removed") << DiskChange::Removed;
-        QTest::newRow("replaced by rename-over") << DiskChange::RenamedOver;
-        QTest::newRow("path pointing elsewhere (symlink switched)") << DiskChange::SymlinkSwitched;
-        QTest::newRow("truncated in place") << DiskChange::Truncated;
+        QTest::addColumn<bool>("laterChoicesSound");
+        QTest::newRow("removed") << DiskChange::Removed << true;
+        QTest::newRow("replaced by rename-over") << DiskChange::RenamedOver << true;
+        QTest::newRow("path pointing elsewhere (symlink switched)")
+            << DiskChange::SymlinkSwitched << true;
+        QTest::newRow("truncated in place") << DiskChange::Truncated << false;
     }
 
-    // Once started, the synthesizer no longer needs its file: every instrument, also one first
-    // chosen after the change, sounds as from a SoundFont nobody touched.
+    // Once started, the synthesizer reads its file as it was, whatever becomes of the path:
+    // every instrument, also one first chosen after the change, sounds as from a SoundFont
+    // nobody touched. A file changed in place can no longer be trusted: the instruments
+    // loaded before it sound as before, one first chosen after it is silent.
     void soundFontChangedOnDiskSoundsAsBefore() {
         QFETCH(DiskChange, change);
+        QFETCH(bool, laterChoicesSound);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString installed = dir.filePath("installed.sf2");
@@ -342,6 +397,26 @@ private slots:
                 break;
         }
 
+        if (!laterChoicesSound) {
+            // The piano, loaded at the start, as before; then the organ, chosen now, silent,
+            // once the piano's tail has died away.
+            for (FluidSynthEngine* synth : {playing.get(), untouched.get()}) {
+                synth->handleShortMessage(packNoteOn(60));
+            }
+            const Take heardPiano = render(*playing, 300);
+            const Take expectedPiano = render(*untouched, 300);
+            QVERIFY(rms(heardPiano) > kAudible);
+            QVERIFY(heardPiano.left == expectedPiano.left &&
+                    heardPiano.right == expectedPiano.right);
+            playing->handleShortMessage(packNoteOff(60));
+            render(*playing, 5000);
+            playing->handleShortMessage(kChurchOrgan);
+            playing->handleShortMessage(packNoteOn(60));
+            const double level = rms(render(*playing, 300));
+            QVERIFY2(level < kSilent, qPrintable(QString::number(level)));
+            return;
+        }
+
         const std::vector<Take> expected = playEveryProgram(*untouched);
         const std::vector<Take> heard = playEveryProgram(*playing);
         for (int program = 0; program < 128; ++program) {
@@ -355,6 +430,71 @@ private slots:
             all.right.insert(all.right.end(), take.right.begin(), take.right.end());
         }
         QVERIFY2(rms(all) > kAudible, qPrintable(QString::number(rms(all))));
+    }
+
+    void soundsAsFluidSynthLoadingTheFile_data() {
+        QTest::addColumn<QString>("soundFont");
+        QTest::addColumn<QList<int>>("programs");
+        QTest::addColumn<bool>("samplesWhenChosen");
+        QList<int> everyProgram;
+        for (int program = 0; program < 128; ++program) everyProgram << program;
+        QTest::newRow("TimGM6mb, every program") << kTimGM6mb << everyProgram << false;
+        // Loading each instrument whole takes FluidSynth about a second: a few of them, the
+        // piano, the organ, strings and the trumpet (stereo pairs, loops, velocity layers).
+        QTest::newRow("MuseScore General Lite (SF3), four programs")
+            << kMuseScoreGeneralLite << QList<int>{0, 19, 48, 56} << true;
+        QTest::newRow("FluidR3, four programs") << kFluidR3 << QList<int>{0, 19, 48, 56} << false;
+    }
+
+    // Every key the program plays, at its one velocity, held and released, on each program in
+    // turn: the same samples, sample for sample, as FluidSynth gives from the file itself,
+    // its reverb and chorus included. The samples are copied (an SF3's decoded to the same
+    // 16-bit words as FluidSynth's own decoding), so nothing less than the same is right.
+    void soundsAsFluidSynthLoadingTheFile() {
+        QFETCH(QString, soundFont);
+        QFETCH(QList<int>, programs);
+        QFETCH(bool, samplesWhenChosen);
+        if (!QFileInfo::exists(soundFont)) QSKIP("this SoundFont is not installed here");
+        auto synth = FluidSynthEngine::create(soundFont.toStdString());
+        QVERIFY(synth);
+        ReferenceSynth reference(soundFont.toStdString(), samplesWhenChosen);
+        QVERIFY(reference.loaded());
+        constexpr int kHeld = 40 * kFramesPerMs;
+        constexpr int kReleased = 600 * kFramesPerMs;
+        for (int program : programs) {
+            synth->handleShortMessage(0xC0u + 256u * std::uint32_t(program));
+            fluid_synth_program_change(reference.synth(), 0, program);
+            double loudest = 0.0;
+            for (int key = FluidSynthEngine::kLowestKey; key <= FluidSynthEngine::kHighestKey;
+                 ++key) {
+                synth->handleShortMessage(packNoteOn(key));
+                fluid_synth_noteon(reference.synth(), 0, key, FluidSynthEngine::kVelocity);
+                Take heard{std::vector<float>(kHeld), std::vector<float>(kHeld)};
+                synth->render(heard.left.data(), heard.right.data(), kHeld);
+                Take expected = reference.render(kHeld);
+                synth->handleShortMessage(packNoteOff(key));
+                fluid_synth_noteoff(reference.synth(), 0, key);
+                // The last key's release is heard whole, the others' under the next keys.
+                const int after = key == FluidSynthEngine::kHighestKey ? kReleased : kHeld / 4;
+                Take heardAfter{std::vector<float>(after), std::vector<float>(after)};
+                synth->render(heardAfter.left.data(), heardAfter.right.data(), after);
+                Take expectedAfter = reference.render(after);
+                for (const auto& [a, b] :
+                     {std::pair{&heard, &expected}, std::pair{&heardAfter, &expectedAfter}}) {
+                    const Difference difference = firstDifference(*b, *a);
+                    QVERIFY2(difference.frame < 0,
+                             qPrintable(QStringLiteral("program %1, key %2: frame %3 differs by %4")
+                                            .arg(program)
+                                            .arg(key)
+                                            .arg(difference.frame)
+                                            .arg(difference.by)));
+                }
+                loudest = std::max({loudest, rms(expected), rms(expectedAfter)});
+            }
+            // A program that sounds (a pad's slow attack is quiet this soon), not silence
+            // compared with silence.
+            QVERIFY2(loudest > 10 * kSilent, qPrintable(QStringLiteral("program %1").arg(program)));
+        }
     }
 
     void noAudioDriverGivesNoSynth() {

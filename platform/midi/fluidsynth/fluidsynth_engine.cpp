@@ -2,12 +2,17 @@
 
 #include <malloc.h>
 
+#include <atomic>
 #include <cstring>
 #include <fstream>
+#include <mutex>
+#include <optional>
 
 #include "platform/log.h"
 #include "platform/midi/fluidsynth/fluidsynth_library.h"
-#include "platform/midi/fluidsynth/in_memory_soundfont.h"
+#include "platform/midi/fluidsynth/soundfont_file.h"
+#include "platform/midi/fluidsynth/soundfont_image.h"
+#include "platform/midi/fluidsynth/vorbis_library.h"
 #include "platform/midi/short_message.h"
 
 namespace tonkelin {
@@ -40,6 +45,70 @@ bool FluidSynthEngine::isSoundFont(const std::string& path) {
     return std::memcmp(header, "RIFF", 4) == 0 && std::memcmp(header + 8, "sfbk", 4) == 0;
 }
 
+namespace {
+
+// The images being loaded, by the name FluidSynth is given for each. FluidSynth's loader
+// callbacks get only a name; a name is never given twice, so that FluidSynth's sample cache,
+// which goes by name, never mistakes one image for another.
+struct ImagesLoading {
+    std::mutex mutex;
+    std::map<std::string, const SoundFontImage*> byName;
+};
+
+ImagesLoading& imagesLoading() {
+    static ImagesLoading* const instance = new ImagesLoading;  // outlives any synthesizer
+    return *instance;
+}
+
+struct OpenImage {
+    const SoundFontImage* image;
+    fluid_long_long_t position = 0;
+};
+
+void* openImage(const char* name) {
+    ImagesLoading& loading = imagesLoading();
+    std::lock_guard<std::mutex> lock(loading.mutex);
+    auto it = loading.byName.find(name);
+    if (it == loading.byName.end()) return nullptr;
+    return new OpenImage{it->second};
+}
+
+int readImage(void* buffer, fluid_long_long_t count, void* handle) {
+    auto* open = static_cast<OpenImage*>(handle);
+    const auto size = static_cast<fluid_long_long_t>(open->image->size());
+    if (count < 0 || count > size - open->position) return FLUID_FAILED;
+    std::memcpy(buffer, open->image->data() + open->position, std::size_t(count));
+    open->position += count;
+    return FLUID_OK;
+}
+
+int seekImage(void* handle, fluid_long_long_t offset, int origin) {
+    auto* open = static_cast<OpenImage*>(handle);
+    const auto size = static_cast<fluid_long_long_t>(open->image->size());
+    fluid_long_long_t position = offset;
+    if (origin == SEEK_CUR) {
+        position += open->position;
+    } else if (origin == SEEK_END) {
+        position += size;
+    } else if (origin != SEEK_SET) {
+        return FLUID_FAILED;
+    }
+    if (position < 0 || position > size) return FLUID_FAILED;
+    open->position = position;
+    return FLUID_OK;
+}
+
+fluid_long_long_t tellImage(void* handle) {
+    return static_cast<OpenImage*>(handle)->position;
+}
+
+int closeImage(void* handle) {
+    delete static_cast<OpenImage*>(handle);
+    return FLUID_OK;
+}
+
+}  // namespace
+
 std::unique_ptr<FluidSynthEngine> FluidSynthEngine::create(const std::string& soundFont,
                                                            double sampleRate, ApiLock apiLock) {
     // Other formats would go to loaders that report on stderr; none is a GM SoundFont.
@@ -51,57 +120,90 @@ std::unique_ptr<FluidSynthEngine> FluidSynthEngine::create(const std::string& so
     const FluidSynthLibrary& fluid = *fluidSynthLibrary();
     std::unique_ptr<FluidSynthEngine> engine(new FluidSynthEngine(fluid));
     engine->m_soundFont = soundFont;
-    engine->m_bytes = InMemorySoundFont::read(soundFont);
-    if (!engine->m_bytes) {
-        qCDebug(lcTonkelin) << "Cannot read" << soundFont.c_str();
-        return nullptr;
-    }
+    engine->m_file = SoundFontFile::open(soundFont);
+    if (!engine->m_file) return nullptr;
+    if (engine->m_file->compressed() && vorbisLibrary() == nullptr) return nullptr;
     engine->m_settings = fluid.new_settings();
     if (engine->m_settings == nullptr) return nullptr;
     fluid.settings_setnum(engine->m_settings, "synth.sample-rate", sampleRate);
     fluid.settings_setint(engine->m_settings, "synth.threadsafe-api",
                           apiLock == ApiLock::On ? 1 : 0);
-    // An instrument's samples are loaded (and an SF3's decoded) when it is first chosen, on
-    // the thread that chooses it, from the copy in memory: never from the file again, whose
-    // path may hold something else by then (FluidSynth crashes on samples it cannot read).
-    fluid.settings_setint(engine->m_settings, "synth.dynamic-sample-loading", 1);
+    // An instrument's image holds only what it plays: FluidSynth loads all of it at once,
+    // and never goes back for samples.
+    fluid.settings_setint(engine->m_settings, "synth.dynamic-sample-loading", 0);
     engine->m_synth = fluid.new_synth(engine->m_settings);
     if (engine->m_synth == nullptr) return nullptr;
-    // Tried before FluidSynth's own file loader, which cannot open the copy's name.
-    fluid_sfloader_t* loader = InMemorySoundFont::loader(fluid, engine->m_settings);
+    // Tried before FluidSynth's own file loader, which cannot open an image's name.
+    fluid_sfloader_t* loader = fluid.new_defsfloader(engine->m_settings);
     if (loader == nullptr) return nullptr;
-    fluid.synth_add_sfloader(engine->m_synth, loader);
-    engine->m_soundFontId = fluid.synth_sfload(engine->m_synth, engine->m_bytes->name().c_str(), 0);
-    if (engine->m_soundFontId == FLUID_FAILED) {
-        qCDebug(lcTonkelin) << "FluidSynth cannot load" << soundFont.c_str();
+    if (fluid.sfloader_set_callbacks(loader, openImage, readImage, seekImage, tellImage,
+                                     closeImage) != FLUID_OK) {
+        fluid.delete_sfloader(loader);
         return nullptr;
     }
+    fluid.synth_add_sfloader(engine->m_synth, loader);
     // The piano on every channel but the percussion channel, whose kit (as any other
-    // instrument) is loaded when a program change chooses it: a large SoundFont's kit takes
-    // as long to decode as its piano.
-    for (int channel = 0; channel < kChannels; ++channel) {
-        if (channel == kPercussionChannel) continue;
-        fluid.synth_program_select(engine->m_synth, channel, engine->m_soundFontId, 0, 0);
+    // instrument) is loaded when a program change chooses it.
+    if (const std::optional<std::size_t> piano = engine->m_file->presetFor(0, false)) {
+        if (engine->loadedPreset(*piano) < 0) {
+            qCDebug(lcTonkelin) << "FluidSynth cannot load" << soundFont.c_str();
+            return nullptr;
+        }
     }
-    engine->keepSamplesOf(0);
+    for (int channel = 0; channel < kChannels; ++channel) {
+        if (channel != kPercussionChannel) engine->choose(channel, 0);
+    }
     return engine;
 }
 
 FluidSynthEngine::FluidSynthEngine(const FluidSynthLibrary& fluid) : m_fluid(fluid) {}
 
-std::size_t FluidSynthEngine::soundFontBytes() const {
-    return m_bytes->size();
-}
-
 FluidSynthEngine::~FluidSynthEngine() {
-    // The synthesizer first: its SoundFont reads from the copy in memory.
     if (m_synth != nullptr) m_fluid.delete_synth(m_synth);
     if (m_settings != nullptr) m_fluid.delete_settings(m_settings);
-    m_bytes.reset();
     // What the synthesizer allocated came mostly from the arena of the thread that made it,
     // which keeps freed pages for itself: given back, a synthesizer that could not play (no
     // audio output starts) leaves little behind.
     malloc_trim(0);
+}
+
+int FluidSynthEngine::loadedPreset(std::size_t preset) {
+    if (auto it = m_loaded.find(preset); it != m_loaded.end()) return it->second;
+    std::unique_ptr<SoundFontImage> image = SoundFontImage::build(
+        *m_file, preset, {kLowestKey, kHighestKey, kVelocity}, vorbisLibrary());
+    if (!image) return -1;
+    static std::atomic<unsigned> images{0};
+    const std::string name = "tonkelin-soundfont-image:" + std::to_string(++images);
+    ImagesLoading& loading = imagesLoading();
+    {
+        std::lock_guard<std::mutex> lock(loading.mutex);
+        loading.byName[name] = image.get();
+    }
+    const int id = m_fluid.synth_sfload(m_synth, name.c_str(), 0);
+    {
+        std::lock_guard<std::mutex> lock(loading.mutex);
+        loading.byName.erase(name);
+    }
+    image.reset();
+    // The image's pages, and FluidSynth's while it read it, go back to the system.
+    malloc_trim(0);
+    if (id == FLUID_FAILED) return -1;
+    m_loaded[preset] = id;
+    return id;
+}
+
+void FluidSynthEngine::choose(int channel, int program) {
+    const std::optional<std::size_t> preset =
+        m_file->presetFor(program, channel == kPercussionChannel);
+    const int id = preset ? loadedPreset(*preset) : -1;
+    if (id < 0) {
+        // Silent, as FluidSynth leaves a channel whose program it cannot find.
+        m_fluid.synth_unset_program(m_synth, channel);
+        return;
+    }
+    const char* header = m_file->table(SoundFontFile::Phdr).record(*preset);
+    m_fluid.synth_program_select(m_synth, channel, id, soundFontWord(header + 22),
+                                 soundFontWord(header + 20));
 }
 
 void FluidSynthEngine::handleShortMessage(std::uint32_t packed) {
@@ -130,8 +232,7 @@ void FluidSynthEngine::handleShortMessage(std::uint32_t packed) {
             m_fluid.synth_cc(m_synth, channel, first, second);
             break;
         case 0xC0:
-            m_fluid.synth_program_change(m_synth, channel, first);
-            keepSamplesOf(channel);
+            choose(channel, first);
             break;
         case 0xD0:
             m_fluid.synth_channel_pressure(m_synth, channel, first);
@@ -142,17 +243,6 @@ void FluidSynthEngine::handleShortMessage(std::uint32_t packed) {
         default:
             break;
     }
-}
-
-void FluidSynthEngine::keepSamplesOf(int channel) {
-    int soundFontId = 0, bank = 0, program = 0;
-    if (m_fluid.synth_get_program(m_synth, channel, &soundFontId, &bank, &program) != FLUID_OK) {
-        return;
-    }
-    // Pinned, an instrument's samples stay loaded when another is chosen: FluidSynth would
-    // otherwise free them once their last note ends, on whichever thread calls it next (the
-    // audio's, too), and load them again when the instrument comes back.
-    m_fluid.synth_pin_preset(m_synth, soundFontId, bank, program);
 }
 
 void FluidSynthEngine::render(float* left, float* right, int frames) {

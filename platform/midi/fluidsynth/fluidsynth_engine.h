@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -10,7 +12,7 @@ typedef struct _fluid_synth_t fluid_synth_t;
 namespace tonkelin {
 
 struct FluidSynthLibrary;
-class InMemorySoundFont;
+class SoundFontFile;
 
 // The built-in synthesizer: FluidSynth with one General MIDI SoundFont, playing short
 // messages. It makes no sound by itself; an audio driver pulls its samples, or a test
@@ -23,11 +25,12 @@ public:
     // one thread at a time at the synthesizer (Off; no lock is then taken in rendering).
     enum class ApiLock { On, Off };
 
-    // Reads the whole SoundFont file into memory and never goes back to it, so it sounds the
-    // same whatever becomes of the file later. Only the piano's samples are loaded now;
-    // another instrument's are loaded by the program change that first chooses it, on that
-    // call's thread, and stay. Null when the SoundFont cannot be loaded (or FluidSynth is
-    // missing).
+    // Reads the SoundFont's tables and loads the piano: only what sounds at velocity 127 on
+    // keys 36..95, the notes the program plays. Another instrument is loaded the same way by
+    // the program change that first chooses it, on that call's thread, and stays. The file is
+    // kept open, and read from as it was whatever becomes of its path; changed in place, it
+    // gives no further instrument (one first chosen then is silent). Null when the SoundFont
+    // cannot be read or loaded, or FluidSynth (for an SF3, libvorbisfile) is missing.
     static std::unique_ptr<FluidSynthEngine> create(const std::string& soundFont,
                                                     double sampleRate = kSampleRate,
                                                     ApiLock apiLock = ApiLock::On);
@@ -42,8 +45,13 @@ public:
     // Whether the file is a SoundFont (SF2 or SF3) by its header.
     static bool isSoundFont(const std::string& path);
 
+    // What the program plays, and so all an instrument is loaded for.
+    static constexpr int kLowestKey = 36;
+    static constexpr int kHighestKey = 95;
+    static constexpr int kVelocity = 127;
+
     // Note on/off, program change and the other channel messages; the rest is dropped. A
-    // program change loads the instrument's samples first, if they are not loaded yet.
+    // program change loads the instrument first, if it is not loaded yet.
     void handleShortMessage(std::uint32_t packed);
 
     // Renders `frames` stereo frames into the two buffers, for use without an audio driver.
@@ -56,23 +64,24 @@ public:
     fluid_synth_t* synth() const { return m_synth; }
     const FluidSynthLibrary& library() const { return m_fluid; }
 
-    // The SoundFont file's bytes held in memory.
-    std::size_t soundFontBytes() const;
-
 private:
     static constexpr int kChannels = 16;
     static constexpr int kPercussionChannel = 9;
 
     explicit FluidSynthEngine(const FluidSynthLibrary& fluid);
-    // Keeps the samples of the instrument now on `channel` loaded for good.
-    void keepSamplesOf(int channel);
+    // The FluidSynth SoundFont of the file's preset `preset`, loaded now if it is not yet;
+    // -1 when it cannot be.
+    int loadedPreset(std::size_t preset);
+    // Chooses on `channel` what a program change to `program` chooses.
+    void choose(int channel, int program);
 
     const FluidSynthLibrary& m_fluid;
 
     std::string m_soundFont;
-    std::unique_ptr<InMemorySoundFont> m_bytes;
+    std::unique_ptr<SoundFontFile> m_file;
     fluid_settings_t* m_settings = nullptr;
-    int m_soundFontId = -1;
+    // FluidSynth's SoundFont of each preset loaded, by the preset's place in the file.
+    std::map<std::size_t, int> m_loaded;
     fluid_synth_t* m_synth = nullptr;
 };
 

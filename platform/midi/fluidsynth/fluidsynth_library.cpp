@@ -48,13 +48,11 @@ const FluidSynthLibrary* load() {
     ok &= resolve(library, "fluid_sfloader_set_callbacks", f.sfloader_set_callbacks);
     ok &= resolve(library, "fluid_synth_add_sfloader", f.synth_add_sfloader);
     ok &= resolve(library, "fluid_synth_program_select", f.synth_program_select);
-    ok &= resolve(library, "fluid_synth_get_program", f.synth_get_program);
-    ok &= resolve(library, "fluid_synth_pin_preset", f.synth_pin_preset);
+    ok &= resolve(library, "fluid_synth_unset_program", f.synth_unset_program);
     ok &= resolve(library, "fluid_synth_noteon", f.synth_noteon);
     ok &= resolve(library, "fluid_synth_noteoff", f.synth_noteoff);
     ok &= resolve(library, "fluid_synth_key_pressure", f.synth_key_pressure);
     ok &= resolve(library, "fluid_synth_cc", f.synth_cc);
-    ok &= resolve(library, "fluid_synth_program_change", f.synth_program_change);
     ok &= resolve(library, "fluid_synth_channel_pressure", f.synth_channel_pressure);
     ok &= resolve(library, "fluid_synth_pitch_bend", f.synth_pitch_bend);
     ok &= resolve(library, "fluid_synth_write_float", f.synth_write_float);

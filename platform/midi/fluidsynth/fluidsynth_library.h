@@ -24,13 +24,11 @@ struct FluidSynthLibrary {
     decltype(&::fluid_sfloader_set_callbacks) sfloader_set_callbacks = nullptr;
     decltype(&::fluid_synth_add_sfloader) synth_add_sfloader = nullptr;
     decltype(&::fluid_synth_program_select) synth_program_select = nullptr;
-    decltype(&::fluid_synth_get_program) synth_get_program = nullptr;
-    decltype(&::fluid_synth_pin_preset) synth_pin_preset = nullptr;
+    decltype(&::fluid_synth_unset_program) synth_unset_program = nullptr;
     decltype(&::fluid_synth_noteon) synth_noteon = nullptr;
     decltype(&::fluid_synth_noteoff) synth_noteoff = nullptr;
     decltype(&::fluid_synth_key_pressure) synth_key_pressure = nullptr;
     decltype(&::fluid_synth_cc) synth_cc = nullptr;
-    decltype(&::fluid_synth_program_change) synth_program_change = nullptr;
     decltype(&::fluid_synth_channel_pressure) synth_channel_pressure = nullptr;
     decltype(&::fluid_synth_pitch_bend) synth_pitch_bend = nullptr;
     decltype(&::fluid_synth_write_float) synth_write_float = nullptr;
