@@ -1,7 +1,8 @@
 // The built-in synthesizer: SoundFont load time, audio buffer latency and resident memory
 // while it plays; and for each of Debian's General MIDI SoundFonts, in a process of its own
 // each, the time from the synthesizer wanted (the FluidSynth library not loaded yet) to its
-// piano playable, its private memory, and an instrument change to its first sound. Memory is
+// piano playable, its private memory, an instrument change to its first sound, and the slowest
+// first choice of any program (with the memory once all are loaded). Memory is
 // measured with audio through a JACK server of its own (dummy driver), started here and stopped
 // by its process id. The heap is shared by all benchmarks of a run: for the synth's own share of
 // memory, run one memory benchmark alone
@@ -88,11 +89,14 @@ double msSince(Clock::time_point start) {
 
 // What a fresh process measures with one SoundFont.
 struct FreshSynthFigures {
-    double readyMs = -1;           // library loaded, file read, piano loaded
-    double privateMB = -1;         // the process's, the piano playing
-    double synthPrivateMB = -1;    // the same, less what the process had before
-    double changeToSoundMs = -1;   // program change to the first audible block rendered
-    double changedPrivateMB = -1;  // the process's after the instrument change
+    double readyMs = -1;                // library loaded, file read, piano loaded
+    double privateMB = -1;              // the process's, the piano playing
+    double synthPrivateMB = -1;         // the same, less what the process had before
+    double changeToSoundMs = -1;        // program change to the first audible block rendered
+    double changedPrivateMB = -1;       // the process's after the instrument change
+    double slowestChangeMs = -1;        // the slowest first choice of any program, as it returns
+    int slowestProgram = -1;            // and which program that is
+    double everyProgramPrivateMB = -1;  // the process's with every program loaded
 };
 
 // In a fresh process, with no FluidSynth loaded yet: the synthesizer opened as the
@@ -128,6 +132,19 @@ FreshSynthFigures measureFresh(const std::string& path) {
         }
     }
     figures.changedPrivateMB = privateMegabytes();
+
+    // Every other program chosen for the first time: the slowest of these calls.
+    for (std::uint32_t program = 0; program < 128; ++program) {
+        if (program == 19) continue;
+        const Clock::time_point chosen = Clock::now();
+        engine->handleShortMessage(0xC0u + 256u * program);
+        const double ms = msSince(chosen);
+        if (ms > figures.slowestChangeMs) {
+            figures.slowestChangeMs = ms;
+            figures.slowestProgram = int(program);
+        }
+    }
+    figures.everyProgramPrivateMB = privateMegabytes();
     return figures;
 }
 
@@ -173,6 +190,9 @@ void freshSynth(benchmark::State& state, const DebianSoundFont& soundFont) {
     state.counters["over_file_MB"] = figures.privateMB - fileMB;
     state.counters["change_to_sound_ms"] = figures.changeToSoundMs;
     state.counters["changed_private_MB"] = figures.changedPrivateMB;
+    state.counters["slowest_change_ms"] = figures.slowestChangeMs;
+    state.counters["slowest_change_program"] = figures.slowestProgram;
+    state.counters["every_program_private_MB"] = figures.everyProgramPrivateMB;
     state.SetLabel(soundFont.path);
 }
 
