@@ -18,6 +18,7 @@
 #include "platform/midi/fluidsynth/soundfont_locator.h"
 #include "platform/midi/system_midi_provider.h"
 #include "tests/support/first_readable_file.h"
+#include "tests/support/test_soundfont.h"
 
 using namespace tonkelin;
 
@@ -159,6 +160,8 @@ class TestFluidSynthRender : public QObject {
     Q_OBJECT
 
     std::string m_soundFont;
+    QTemporaryDir m_kitDir;
+    QString m_kitSoundFonts[2];  // SF2, SF3
 
     std::unique_ptr<FluidSynthEngine> engine() {
         auto e = FluidSynthEngine::create(m_soundFont);
@@ -168,6 +171,15 @@ class TestFluidSynthRender : public QObject {
 
 private slots:
     void initTestCase() {
+        const test::TestSoundFont kit = test::TestSoundFont::generalMidiLike();
+        for (bool compressed : {false, true}) {
+            QString& path = m_kitSoundFonts[compressed];
+            path = m_kitDir.filePath(compressed ? "kit.sf3" : "kit.sf2");
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            const std::string bytes = kit.write(compressed);
+            QCOMPARE(file.write(bytes.data(), qint64(bytes.size())), qint64(bytes.size()));
+        }
         if (firstReadableFile(soundFontCandidates({})).empty()) {
             QSKIP("no General MIDI SoundFont is installed");
         }
@@ -438,6 +450,10 @@ private slots:
         QTest::addColumn<bool>("samplesWhenChosen");
         QList<int> everyProgram;
         for (int program = 0; program < 128; ++program) everyProgram << program;
+        // The test kit's own, every program of it, and those that fall back to the piano.
+        const QList<int> kitPrograms{0, 1, 2, 4, 5, 6, 19, 100};
+        QTest::newRow("test kit's SF2") << m_kitSoundFonts[0] << kitPrograms << false;
+        QTest::newRow("test kit's SF3") << m_kitSoundFonts[1] << kitPrograms << false;
         QTest::newRow("TimGM6mb, every program") << kTimGM6mb << everyProgram << false;
         // Loading each instrument whole takes FluidSynth about a second: a few of them, the
         // piano, the organ, strings and the trumpet (stereo pairs, loops, velocity layers).

@@ -9,12 +9,11 @@
 
 #include "platform/midi/fluidsynth/fluidsynth_engine.h"
 #include "platform/midi/fluidsynth/soundfont_file.h"
+#include "tests/support/test_soundfont.h"
 
 using namespace tonkelin;
 
 namespace {
-
-constexpr const char* kTimGM6mb = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 
 quint32 dwordAt(const QByteArray& bytes, qsizetype at) {
     return soundFontDword(bytes.constData() + at);
@@ -68,20 +67,28 @@ Q_DECLARE_METATYPE(Change)
 class TestSoundFontFile : public QObject {
     Q_OBJECT
 
-    QByteArray m_good;
+    // The test kit's SoundFont, as SF2 and SF3.
+    QByteArray m_good, m_goodCompressed;
 
 private slots:
     void initTestCase() {
-        QFile file(kTimGM6mb);
-        if (!file.open(QIODevice::ReadOnly)) QSKIP("TimGM6mb is not installed here");
-        m_good = file.readAll();
+        const test::TestSoundFont kit = test::TestSoundFont::generalMidiLike();
+        m_good = QByteArray::fromStdString(kit.write(false));
+        m_goodCompressed = QByteArray::fromStdString(kit.write(true));
     }
 
     void malformedFileIsRefused_data() {
         QTest::addColumn<Change>("change");
         QTest::addColumn<bool>("readable");
 
-        QTest::newRow("as installed") << Change([](QByteArray&) {}) << true;
+        QTest::newRow("as written") << Change([](QByteArray&) {}) << true;
+        QTest::newRow("as written, SF3")
+            << Change([this](QByteArray& b) { b = m_goodCompressed; }) << true;
+        QTest::newRow("SF3 sample ends past the sample data") << Change([this](QByteArray& b) {
+            b = m_goodCompressed;
+            const quint32 bytes = dwordAt(b, chunkAt(b, "smpl") + 4);
+            setDword(b, recordAt(b, "shdr", 46, 0) + 24, bytes + 1);
+        }) << false;
         // FluidSynth reads chunks one after the other with no pad byte after an odd size, as
         // a widely installed SF3 needs.
         QTest::newRow("odd-sized INFO item with no pad byte") << Change([](QByteArray& b) {
