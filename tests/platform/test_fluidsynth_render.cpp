@@ -1,5 +1,7 @@
 // The built-in synthesizer with the system's SoundFont, rendered offline with no audio driver.
 #include <fluidsynth.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -516,6 +518,40 @@ private slots:
     void noAudioDriverGivesNoSynth() {
         QVERIFY(!FluidSynthBackend::open(m_soundFont, {kNoSuchDriver}));
         QVERIFY(!FluidSynthBackend::open(m_soundFont, {}));
+    }
+
+    void soundFontIsReadOnlyOnceAudioRuns_data() {
+        QTest::addColumn<bool>("audioRuns");
+        QTest::newRow("no audio driver starts") << false;
+        // Offline, the way the tests render: there is always audio.
+        QTest::newRow("rendered offline") << true;
+    }
+
+    // With no audio output, no SoundFont candidate is opened beyond the look at its header,
+    // and nothing of it is held. Told by the kernel's notes of the file's opens and reads.
+    void soundFontIsReadOnlyOnceAudioRuns() {
+        QFETCH(bool, audioRuns);
+        const std::string path = m_kitSoundFonts[0].toStdString();
+        QVERIFY(FluidSynthEngine::isSoundFont(path));  // the look, before the watch
+        const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(watch >= 0);
+        QVERIFY(inotify_add_watch(watch, path.c_str(), IN_OPEN | IN_ACCESS) >= 0);
+        if (audioRuns) {
+            QVERIFY(FluidSynthEngine::create(path));
+        } else {
+            QVERIFY(!FluidSynthBackend::open(path, {kNoSuchDriver}));
+        }
+        char buffer[4096];
+        const ssize_t got = read(watch, buffer, sizeof buffer);
+        close(watch);
+        // A file watched by itself gives events of no name. The synthesizer looks at the
+        // header once more itself (one open, one read); reading the SoundFont is more.
+        const int events = got > 0 ? int(got / ssize_t(sizeof(inotify_event))) : 0;
+        if (audioRuns) {
+            QVERIFY2(events > 2, qPrintable(QString::number(events)));
+        } else {
+            QCOMPARE(events, 2);
+        }
     }
 };
 

@@ -61,7 +61,9 @@ std::unique_ptr<FluidSynthBackend> FluidSynthBackend::open(
     const std::string& soundFont, const std::vector<FluidSynthAudioWay>& ways) {
     if (uses(ways, FluidSynthAudio::Jack)) prepareJackLibrary();
     if (uses(ways, FluidSynthAudio::Alsa)) prepareAlsaLibrary();
-    std::unique_ptr<FluidSynthEngine> engine = FluidSynthEngine::create(soundFont);
+    // The SoundFont is read only once some audio driver runs: with no audio output, no
+    // candidate's file is read at all.
+    std::unique_ptr<FluidSynthEngine> engine = FluidSynthEngine::createUnloaded(soundFont);
     if (!engine) return nullptr;
 
     const FluidSynthLibrary& fluid = engine->library();
@@ -94,6 +96,9 @@ std::unique_ptr<FluidSynthBackend> FluidSynthBackend::open(
         }
         backend->m_driver = started->load();
         if (backend->m_driver != nullptr) {
+            // The driver renders silence meanwhile; a SoundFont that does not load takes it
+            // down with the synthesizer (the next candidate may).
+            if (!backend->m_synth->engine->loadSoundFont()) return nullptr;
             // Silence is counted from the start of the audio, however long that took.
             backend->m_startedMs = backend->m_synth->renderedMs();
             backend->m_renderedMs = backend->m_startedMs;

@@ -61,8 +61,8 @@ public:
     static void applyBuffering(const FluidSynthLibrary& fluid, fluid_settings_t* settings,
                                FluidSynthAudio audio, PulseServer server);
 
-    // Null when the SoundFont cannot be loaded or none of the audio ways (tried in order)
-    // starts.
+    // Null when none of the audio ways (tried in order) starts or the SoundFont cannot be
+    // loaded. The SoundFont file is opened only once an audio driver has started.
     static std::unique_ptr<FluidSynthBackend> open(const std::string& soundFont,
                                                    const std::vector<FluidSynthAudioWay>& ways);
     ~FluidSynthBackend() override;

@@ -111,6 +111,14 @@ int closeImage(void* handle) {
 
 std::unique_ptr<FluidSynthEngine> FluidSynthEngine::create(const std::string& soundFont,
                                                            double sampleRate, ApiLock apiLock) {
+    std::unique_ptr<FluidSynthEngine> engine = createUnloaded(soundFont, sampleRate, apiLock);
+    if (!engine || !engine->loadSoundFont()) return nullptr;
+    return engine;
+}
+
+std::unique_ptr<FluidSynthEngine> FluidSynthEngine::createUnloaded(const std::string& soundFont,
+                                                                   double sampleRate,
+                                                                   ApiLock apiLock) {
     // Other formats would go to loaders that report on stderr; none is a GM SoundFont.
     if (!isSoundFont(soundFont)) {
         qCDebug(lcTonkelin) << "Not a SoundFont:" << soundFont.c_str();
@@ -120,9 +128,6 @@ std::unique_ptr<FluidSynthEngine> FluidSynthEngine::create(const std::string& so
     const FluidSynthLibrary& fluid = *fluidSynthLibrary();
     std::unique_ptr<FluidSynthEngine> engine(new FluidSynthEngine(fluid));
     engine->m_soundFont = soundFont;
-    engine->m_file = SoundFontFile::open(soundFont);
-    if (!engine->m_file) return nullptr;
-    if (engine->m_file->compressed() && vorbisLibrary() == nullptr) return nullptr;
     engine->m_settings = fluid.new_settings();
     if (engine->m_settings == nullptr) return nullptr;
     fluid.settings_setnum(engine->m_settings, "synth.sample-rate", sampleRate);
@@ -142,18 +147,25 @@ std::unique_ptr<FluidSynthEngine> FluidSynthEngine::create(const std::string& so
         return nullptr;
     }
     fluid.synth_add_sfloader(engine->m_synth, loader);
+    return engine;
+}
+
+bool FluidSynthEngine::loadSoundFont() {
+    m_file = SoundFontFile::open(m_soundFont);
+    if (!m_file) return false;
+    if (m_file->compressed() && vorbisLibrary() == nullptr) return false;
     // The piano on every channel but the percussion channel, whose kit (as any other
     // instrument) is loaded when a program change chooses it.
-    if (const std::optional<std::size_t> piano = engine->m_file->presetFor(0, false)) {
-        if (engine->loadedPreset(*piano) < 0) {
-            qCDebug(lcTonkelin) << "FluidSynth cannot load" << soundFont.c_str();
-            return nullptr;
+    if (const std::optional<std::size_t> piano = m_file->presetFor(0, false)) {
+        if (loadedPreset(*piano) < 0) {
+            qCDebug(lcTonkelin) << "FluidSynth cannot load" << m_soundFont.c_str();
+            return false;
         }
     }
     for (int channel = 0; channel < kChannels; ++channel) {
-        if (channel != kPercussionChannel) engine->choose(channel, 0);
+        if (channel != kPercussionChannel) choose(channel, 0);
     }
-    return engine;
+    return true;
 }
 
 FluidSynthEngine::FluidSynthEngine(const FluidSynthLibrary& fluid) : m_fluid(fluid) {}
@@ -193,6 +205,7 @@ int FluidSynthEngine::loadedPreset(std::size_t preset) {
 }
 
 void FluidSynthEngine::choose(int channel, int program) {
+    if (!m_file) return;
     const std::optional<std::size_t> preset =
         m_file->presetFor(program, channel == kPercussionChannel);
     const int id = preset ? loadedPreset(*preset) : -1;

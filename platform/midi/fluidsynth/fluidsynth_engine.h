@@ -34,6 +34,14 @@ public:
     static std::unique_ptr<FluidSynthEngine> create(const std::string& soundFont,
                                                     double sampleRate = kSampleRate,
                                                     ApiLock apiLock = ApiLock::On);
+    // The same in two steps: the synthesizer without its SoundFont, which renders silence
+    // (null when FluidSynth is missing or `soundFont` is not one by its header, which is all
+    // of the file read so far), and then the SoundFont loaded into it, which may be done
+    // while audio renders it (with ApiLock::On).
+    static std::unique_ptr<FluidSynthEngine> createUnloaded(const std::string& soundFont,
+                                                            double sampleRate = kSampleRate,
+                                                            ApiLock apiLock = ApiLock::On);
+    bool loadSoundFont();
     ~FluidSynthEngine();
     FluidSynthEngine(const FluidSynthEngine&) = delete;
     FluidSynthEngine& operator=(const FluidSynthEngine&) = delete;
