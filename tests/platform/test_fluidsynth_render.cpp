@@ -515,6 +515,40 @@ private slots:
         }
     }
 
+    void preparedInstrumentIsReadBeforeTheChange_data() {
+        QTest::addColumn<bool>("prepared");
+        QTest::newRow("prepared, then chosen") << true;
+        QTest::newRow("chosen only") << false;
+    }
+
+    // An instrument prepared (as the PipeWire stream does before it holds the synthesizer)
+    // is read from the file then: the file cut short in place before the program change
+    // itself, the organ still sounds as from the untouched file; unprepared, it is silent.
+    void preparedInstrumentIsReadBeforeTheChange() {
+        QFETCH(bool, prepared);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString installed = dir.filePath("installed.sf2");
+        QVERIFY(QFile::copy(QString::fromStdString(m_soundFont), installed));
+        auto playing = FluidSynthEngine::create(installed.toStdString());
+        QVERIFY(playing);
+        auto untouched = engine();
+        if (prepared) playing->prepare(kChurchOrgan);
+        QVERIFY(QFile::resize(installed, QFileInfo(installed).size() / 2));
+        for (FluidSynthEngine* synth : {playing.get(), untouched.get()}) {
+            synth->handleShortMessage(kChurchOrgan);
+            synth->handleShortMessage(packNoteOn(60));
+        }
+        const Take heard = render(*playing, 300);
+        const Take expected = render(*untouched, 300);
+        QVERIFY(rms(expected) > kAudible);
+        if (prepared) {
+            QVERIFY(heard.left == expected.left && heard.right == expected.right);
+        } else {
+            QVERIFY2(rms(heard) < kSilent, qPrintable(QString::number(rms(heard))));
+        }
+    }
+
     void noAudioDriverGivesNoSynth() {
         QVERIFY(!FluidSynthBackend::open(m_soundFont, {kNoSuchDriver}));
         QVERIFY(!FluidSynthBackend::open(m_soundFont, {}));

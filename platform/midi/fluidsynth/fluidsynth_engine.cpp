@@ -179,10 +179,28 @@ FluidSynthEngine::~FluidSynthEngine() {
     malloc_trim(0);
 }
 
+void FluidSynthEngine::prepare(std::uint32_t packed) {
+    const ShortMessageBytes bytes = unpackShortMessage(packed);
+    if (bytes.size == 0 || (bytes.data[0] & 0xF0) != 0xC0 || !m_file) return;
+    const int channel = bytes.data[0] & 0x0F;
+    const std::optional<std::size_t> preset =
+        m_file->presetFor(bytes.data[1], channel == kPercussionChannel);
+    if (!preset || m_loaded.count(*preset) != 0 || m_prepared.count(*preset) != 0) return;
+    std::unique_ptr<SoundFontImage> image = SoundFontImage::build(
+        *m_file, *preset, {kLowestKey, kHighestKey, kVelocity}, vorbisLibrary());
+    if (image) m_prepared[*preset] = std::move(image);
+}
+
 int FluidSynthEngine::loadedPreset(std::size_t preset) {
     if (auto it = m_loaded.find(preset); it != m_loaded.end()) return it->second;
-    std::unique_ptr<SoundFontImage> image = SoundFontImage::build(
-        *m_file, preset, {kLowestKey, kHighestKey, kVelocity}, vorbisLibrary());
+    std::unique_ptr<SoundFontImage> image;
+    if (auto it = m_prepared.find(preset); it != m_prepared.end()) {
+        image = std::move(it->second);
+        m_prepared.erase(it);
+    } else {
+        image = SoundFontImage::build(*m_file, preset, {kLowestKey, kHighestKey, kVelocity},
+                                      vorbisLibrary());
+    }
     if (!image) return -1;
     static std::atomic<unsigned> images{0};
     const std::string name = "tonkelin-soundfont-image:" + std::to_string(++images);

@@ -13,6 +13,7 @@ namespace tonkelin {
 
 struct FluidSynthLibrary;
 class SoundFontFile;
+class SoundFontImage;
 
 // The built-in synthesizer: FluidSynth with one General MIDI SoundFont, playing short
 // messages. It makes no sound by itself; an audio driver pulls its samples, or a test
@@ -61,6 +62,11 @@ public:
     // Note on/off, program change and the other channel messages; the rest is dropped. A
     // program change loads the instrument first, if it is not loaded yet.
     void handleShortMessage(std::uint32_t packed);
+    // Builds what the program change `packed` is to load, if it is not loaded yet, without
+    // touching the synthesizer: rendering may go on meanwhile (a caller that lets one thread
+    // at a time at the synthesizer holds it only for handleShortMessage). Other messages are
+    // ignored. Call it on the thread that calls handleShortMessage with program changes.
+    void prepare(std::uint32_t packed);
 
     // Renders `frames` stereo frames into the two buffers, for use without an audio driver.
     void render(float* left, float* right, int frames);
@@ -90,6 +96,8 @@ private:
     fluid_settings_t* m_settings = nullptr;
     // FluidSynth's SoundFont of each preset loaded, by the preset's place in the file.
     std::map<std::size_t, int> m_loaded;
+    // Images built by prepare() and not loaded yet.
+    std::map<std::size_t, std::unique_ptr<SoundFontImage>> m_prepared;
     fluid_synth_t* m_synth = nullptr;
 };
 

@@ -276,8 +276,11 @@ void PipeWireSynthBackend::followPlayPresence(std::shared_ptr<PlayPresenceSignal
 
 void PipeWireSynthBackend::sendShortMessage(std::uint32_t packed) {
     Stream& s = *m_stream;
-    // A program change may load samples: not on the realtime thread. A full ring (the stream
-    // is not pulled) is emptied here too, so that no message is lost.
+    // A program change may load samples: not on the realtime thread. Its instrument is built
+    // first with the stream playing on; the synthesizer is held (the stream silent) only while
+    // FluidSynth takes it in. A full ring (the stream is not pulled) is emptied here too, so
+    // that no message is lost.
+    if ((packed & 0xF0) == kProgramChange) s.engine->prepare(packed);
     if ((packed & 0xF0) == kProgramChange || !s.queued.push(packed)) {
         s.holdSynth();
         s.applyQueued();
