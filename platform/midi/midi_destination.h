@@ -83,13 +83,16 @@ struct MidiDestination {
     std::function<MidiOffer()> look = {};
     // Opens one of its routes; null when it cannot be opened (any more).
     std::function<std::unique_ptr<MidiBackend>(const MidiRoute&)> open = {};
-    // The mapper is about to open another destination's route: closes what the look kept open
-    // for an open of this one's (JACK's look client); may be empty.
+    // The mapper is about to open another destination's route, or ends: closes what the look
+    // kept open for an open of this one's, and what findReturned kept open (JACK's look
+    // clients); may be empty.
     std::function<void()> closeLookClient = {};
     // `lost`, a route of its own that was the mapper's destination until it went away, if it
     // is back as it was (the same lasting name): the route to open it by now. Nothing while it
-    // is not. Looks at its own system only, as look does, and leaves nothing open. Empty:
-    // never (the built-in synthesizer is the program's own and does not come back).
+    // is not. Looks at its own system only, as look does. Asked about once a second while the
+    // route is awaited, it may keep what it asks by open from one call to the next (JACK's
+    // client) until the route is back or closeLookClient is called. Empty: never (the
+    // built-in synthesizer is the program's own and does not come back).
     std::function<std::optional<MidiRoute>(const MidiRoute& lost)> findReturned = {};
 };
 

@@ -24,7 +24,13 @@ SystemMidiProvider::SystemMidiProvider(MidiDestinations destinations)
       m_quickLook(std::async(std::launch::async, lookAtMidiSystem,
                              std::cref(prepareEach(m_destinations)), MidiLookDepth::Quick)) {}
 
-SystemMidiProvider::~SystemMidiProvider() = default;
+SystemMidiProvider::~SystemMidiProvider() {
+    // Nothing of ours stays on a server once the mapper has ended, be it the client that waited
+    // for a lost destination's return.
+    for (const MidiDestination& destination : m_destinations) {
+        if (destination.closeLookClient) destination.closeLookClient();
+    }
+}
 
 unsigned SystemMidiProvider::deviceCount() {
     std::lock_guard lock(m_countMutex);

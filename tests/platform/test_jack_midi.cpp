@@ -7,6 +7,8 @@
 #include <QTest>
 #include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <utility>
 
 #include <pthread.h>
 #include <unistd.h>
@@ -22,8 +24,10 @@
 #include "platform/midi/system_midi.h"
 #include "platform/midi/system_midi_provider.h"
 #include "platform/midi/winmm.h"
+#include "tests/support/capture_midi.h"
 #include "tests/support/first_readable_file.h"
 #include "tests/support/jack_test_peers.h"
+#include "tests/support/midi_offers.h"
 #include "tests/support/system_app.h"
 
 using namespace tonkelin;
@@ -36,6 +40,40 @@ namespace {
 const QString kMonitorClient = QStringLiteral("midi-monitor");
 const QString kOurPort = QStringLiteral("Tonkelin:Tonkelin");
 const QStringList kStartupAndMiddleC = {"c0 00", "90 3c 7f", "80 3c 00"};
+
+// Every client that comes to or leaves the server, "+name" or "-name" in order, as a client of
+// the test's own hears of them.
+class ClientComings {
+public:
+    ClientComings() {
+        jack_status_t status{};
+        m_client = jack_client_open("tonkelin-test-clients", JackNoStartServer, &status);
+        if (m_client == nullptr) return;
+        jack_set_client_registration_callback(m_client, heard, this);
+        if (jack_activate(m_client) != 0) {
+            jack_client_close(m_client);
+            m_client = nullptr;
+        }
+    }
+    ~ClientComings() {
+        if (m_client != nullptr) jack_client_close(m_client);
+    }
+    bool isOpen() const { return m_client != nullptr; }
+    QStringList take() {
+        std::lock_guard lock(m_mutex);
+        return std::exchange(m_heard, {});
+    }
+
+private:
+    static void heard(const char* name, int registered, void* self) {
+        auto* comings = static_cast<ClientComings*>(self);
+        std::lock_guard lock(comings->m_mutex);
+        comings->m_heard << QLatin1String(registered ? "+" : "-") + QString::fromUtf8(name);
+    }
+    jack_client_t* m_client = nullptr;
+    std::mutex m_mutex;
+    QStringList m_heard;
+};
 
 std::string systemSoundFont() {
     return firstReadableFile(soundFontCandidates(FluidSynthEngine::configuredSoundFont()),
@@ -204,6 +242,68 @@ private slots:
         SystemMidiProvider provider({jack});
         QCOMPARE(provider.deviceCount(), 1u);
         QVERIFY(!provider.openBackend());
+    }
+
+    void lostPortAwaitedWithOneClient_data() {
+        QTest::addColumn<bool>("serverRestarts");
+        QTest::newRow("the port back on the same server") << false;
+        QTest::newRow("the server started again, then the port") << true;
+    }
+
+    // The JACK port in use goes away and a stand-in takes over. While the mapper waits for the
+    // port's return, no client of ours comes to or leaves the server (one would each second
+    // if every look opened a client of its own); once the port is back, on the same server or
+    // on one started again under its name, the mapper sends to it again.
+    void lostPortAwaitedWithOneClient() {
+        QFETCH(bool, serverRestarts);
+        if (alsaDestinationPresent()) QSKIP("this machine has an ALSA synth, which comes first");
+        MidiCapture standIn;
+        MidiDestination jack = jackDestination();
+        MidiDestination other{
+            .name = "stand-in",
+            .look = [] { return test::offerOf({"stand-in"}); },
+            .open = [&standIn](const MidiRoute&) { return standIn.openBackend(); }};
+        SystemMidiProvider provider({jack, other});
+        Winmm winmm(provider);
+        MidiOutput output(winmm);
+        winmm.midiOutGetNumDevs();
+        output.OpenMidiOutput();
+        winmm.begin();
+        output.ProgramChange(0);
+        QCOMPARE(m_monitor->waitForMessages(1), QStringList{"c0 00"});
+
+        const QString monitorName = kMonitorClient;
+        m_monitor->stop();
+        // The port's client is closed before the server goes: libjack frees by itself what
+        // is still open on a server that has gone once a client opens on a new one.
+        QTRY_VERIFY_WITH_TIMEOUT(standIn.isOpen(), 15000);
+        if (serverRestarts) {
+            const QString name = m_server->name();
+            m_server->stop();
+            m_server = std::make_unique<JackTestServer>(name);
+            QString error;
+            QVERIFY2(m_server->start(&error), qPrintable(error));
+        }
+        {
+            ClientComings comings;
+            QVERIFY(comings.isOpen());
+            // Looks already under way when the stand-in opened are over.
+            QTest::qWait(1500);
+            comings.take();
+            QTest::qWait(3500);
+            QCOMPARE(comings.take(), QStringList());
+        }
+
+        m_monitor = std::make_unique<JackMidiMonitor>();
+        QString error;
+        QVERIFY2(m_monitor->start(monitorName, &error), qPrintable(error));
+        // Taken back: the instrument in use comes first.
+        QCOMPARE(m_monitor->waitForMessages(1, 15000), QStringList{"c0 00"});
+        QTRY_VERIFY_WITH_TIMEOUT(!standIn.isOpen(), 5000);
+        output.NoteOn(60);
+        output.NoteOff(60);
+        output.CloseMidiOutput();
+        QCOMPARE(m_monitor->waitForMessages(3), kStartupAndMiddleC);
     }
 
     void serverGoingAwayNeverBlocksSendingOrClosing_data() {

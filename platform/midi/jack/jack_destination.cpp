@@ -25,12 +25,13 @@ MidiDestination jackDestination() {
         .closeLookClient = closeJackLookClient,
         .findReturned = [](const MidiRoute& lost) -> std::optional<MidiRoute> {
             JackServerLook found;
-            lookAtJack(found);
+            lookAgainAtJack(found);
+            std::optional<MidiRoute> back = jackReturned(found, lost);
             // The destination in use goes before the open (the built-in synthesizer's JACK
-            // audio holds our client's name): the look's client, made under another name
+            // audio holds our client's name): the client that waited, made under another name
             // meanwhile, is not to carry the port.
-            closeJackLookClient();
-            return jackReturned(found, lost);
+            if (back) closeJackLookClient();
+            return back;
         },
     };
 }

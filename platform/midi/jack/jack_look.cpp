@@ -51,31 +51,47 @@ std::vector<std::string> aliasesOf(const jack_port_t* port) {
     return aliases;
 }
 
+std::shared_ptr<JackLookClient> openLookClient() {
+    jack_status_t status{};
+    jack_client_t* client = jack_client_open(kMidiClientName, JackNoStartServer, &status);
+    if (client == nullptr) return nullptr;
+    auto look = std::make_shared<JackLookClient>();
+    look->client = client;
+    look->server = currentServer();
+    jack_on_info_shutdown(client, serverGone, look.get());
+    return look;
+}
+
+// The server's MIDI inputs, into `found`; false when the server no longer answers `client`.
+bool readMidiInputs(jack_client_t* client, JackServerLook& found) {
+    const char** names = jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput);
+    if (names == nullptr) {
+        // No MIDI inputs, or a server that went without a word: it still knows our client by
+        // name only in the first case.
+        char* ours = jack_get_uuid_for_client_name(client, jack_get_client_name(client));
+        if (ours == nullptr) return false;
+        jack_free(ours);
+        return true;
+    }
+    for (const char** name = names; *name != nullptr; ++name) {
+        JackPortInfo info{*name, false, {}};
+        if (const jack_port_t* port = jack_port_by_name(client, *name)) {
+            info.physical = (jack_port_flags(port) & JackPortIsPhysical) != 0;
+            info.aliases = aliasesOf(port);
+        }
+        found.midiInputs.push_back(std::move(info));
+    }
+    jack_free(names);
+    return true;
+}
+
 void askServer(JackServerLook& found) {
     std::shared_ptr<JackLookClient> look = takeJackLookClient();
-    if (!look) {
-        jack_status_t status{};
-        jack_client_t* client = jack_client_open(kMidiClientName, JackNoStartServer, &status);
-        if (client == nullptr) return;
-        look = std::make_shared<JackLookClient>();
-        look->client = client;
-        look->server = currentServer();
-        jack_on_info_shutdown(client, serverGone, look.get());
-    }
+    if (!look) look = openLookClient();
+    if (!look) return;
     found.running = true;
     jack_client_t* client = look->client;
-    if (const char** names =
-            jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput)) {
-        for (const char** name = names; *name != nullptr; ++name) {
-            JackPortInfo info{*name, false, {}};
-            if (const jack_port_t* port = jack_port_by_name(client, *name)) {
-                info.physical = (jack_port_flags(port) & JackPortIsPhysical) != 0;
-                info.aliases = aliasesOf(port);
-            }
-            found.midiInputs.push_back(std::move(info));
-        }
-        jack_free(names);
-    }
+    readMidiInputs(client, found);
     bool destination = false;
     for (const JackPortInfo& port : found.midiInputs) destination |= isJackDestination(port);
     if (!destination) {
@@ -84,6 +100,59 @@ void askServer(JackServerLook& found) {
     }
     std::lock_guard lock(leftMutex());
     leftClient() = std::move(look);
+}
+
+// The client kept open while a lost destination's return is awaited, or null.
+std::shared_ptr<JackLookClient>& waitingClient() {
+    static auto* waiting = new std::shared_ptr<JackLookClient>;
+    return *waiting;
+}
+
+void askServerAgain(JackServerLook& found) {
+    std::shared_ptr<JackLookClient> look;
+    {
+        std::lock_guard lock(leftMutex());
+        look.swap(waitingClient());
+    }
+    if (look && (look->serverGone.load() || look->server != currentServer())) {
+        // Its server has gone (a new one may run under the name by now), or it is another's.
+        jack_client_close(look->client);
+        look.reset();
+    }
+    if (!look) look = openLookClient();
+    if (!look) return;
+    if (!readMidiInputs(look->client, found)) {
+        jack_client_close(look->client);
+        found.midiInputs.clear();
+        // A new server may answer already: asked on the next look.
+        return;
+    }
+    found.running = true;
+    std::lock_guard lock(leftMutex());
+    waitingClient() = std::move(look);
+}
+
+// A call that hangs is never joined by another: looks come about once a second while the
+// mapper has no destination or waits for one's return, and each would leave a thread and a
+// client behind. A server that does not answer (stopped, or stuck) counts as none.
+void askWithin(JackServerLook& found, void (*ask)(JackServerLook&)) {
+    if (!jackServerNameUsable()) return;
+    prepareJackLibrary();
+    static std::atomic<bool> asking{false};
+    if (asking.exchange(true)) {
+        qCDebug(lcTonkelin) << "JACK: the server still does not answer; left out";
+        return;
+    }
+    auto answer = std::make_shared<JackServerLook>();
+    if (!runWithin(kForeignCallLimit, [answer, ask] {
+            ask(*answer);
+            asking.store(false);
+        })) {
+        qCDebug(lcTonkelin) << "JACK: the server does not answer; left out";
+        return;
+    }
+    found.running = answer->running;
+    found.midiInputs = std::move(answer->midiInputs);
 }
 
 }  // namespace
@@ -103,29 +172,20 @@ std::shared_ptr<JackLookClient> takeJackLookClient() {
 
 void closeJackLookClient() {
     if (std::shared_ptr<JackLookClient> look = takeJackLookClient()) closeWithin(std::move(look));
+    std::shared_ptr<JackLookClient> waiting;
+    {
+        std::lock_guard lock(leftMutex());
+        waiting.swap(waitingClient());
+    }
+    if (waiting) closeWithin(std::move(waiting));
 }
 
 void lookAtJack(JackServerLook& found) {
-    if (!jackServerNameUsable()) return;
-    prepareJackLibrary();
-    // A call that hangs is never joined by another: looks come about once a second while the
-    // mapper has no destination, and each would leave a thread and a client behind.
-    static std::atomic<bool> asking{false};
-    if (asking.exchange(true)) {
-        qCDebug(lcTonkelin) << "JACK: the server still does not answer; left out";
-        return;
-    }
-    // A server that does not answer (stopped, or stuck) counts as none.
-    auto answer = std::make_shared<JackServerLook>();
-    if (!runWithin(kForeignCallLimit, [answer] {
-            askServer(*answer);
-            asking.store(false);
-        })) {
-        qCDebug(lcTonkelin) << "JACK: the server does not answer; left out";
-        return;
-    }
-    found.running = answer->running;
-    found.midiInputs = std::move(answer->midiInputs);
+    askWithin(found, askServer);
+}
+
+void lookAgainAtJack(JackServerLook& found) {
+    askWithin(found, askServerAgain);
 }
 
 }  // namespace tonkelin

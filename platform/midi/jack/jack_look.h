@@ -15,6 +15,12 @@ namespace tonkelin {
 // later look while the call to it still hangs.
 void lookAtJack(JackServerLook& look);
 
+// The same look for the mapper that waits, about once a second, for a lost destination to
+// come back: its client stays open from one look to the next (a client that came and went
+// each time would cost this process and the server a good deal, and show in every patchbay),
+// and is opened afresh once its server has gone. closeJackLookClient closes it.
+void lookAgainAtJack(JackServerLook& look);
+
 // The client of a look that found a MIDI input to send to: it is left open for the open of
 // the port that follows, which saves that open a client of its own (a good part of the time
 // to the first message). At most one is left at a time; the next look uses it again.
@@ -29,9 +35,10 @@ struct JackLookClient {
 // Null when there is none; one left for another server, or whose server has gone, is closed.
 std::shared_ptr<JackLookClient> takeJackLookClient();
 
-// Closes the client left by the last look, if any, within about a second: a destination
-// other than a JACK port has been chosen, and a client of ours on the server would show in
-// a patchbay for nothing (and take the name the built-in synthesizer's audio uses).
+// Closes the client left by the last look and the one kept by lookAgainAtJack, if any, each
+// within about a second: a destination other than a JACK port has been chosen, the one
+// awaited is back, or the mapper ends; a client of ours on the server would show in a
+// patchbay for nothing (and take the name the built-in synthesizer's audio uses).
 void closeJackLookClient();
 
 }  // namespace tonkelin
