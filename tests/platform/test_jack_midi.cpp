@@ -111,7 +111,12 @@ private slots:
             own == "jackMessageSurvivesItsThreadBeingCancelled") {
             return;
         }
-        m_server = std::make_unique<JackTestServer>();
+        // This one ends by asking whether a server still runs under its server's name: none
+        // but this test may take that name (the pool's names are free to any test or
+        // benchmark on the machine once their server has stopped).
+        m_server = own == "serverGoingAwayNeverBlocksSendingOrClosing"
+                       ? std::make_unique<JackTestServer>(QStringLiteral("tonkelin-test-stopped"))
+                       : std::make_unique<JackTestServer>();
         QString error;
         QVERIFY2(m_server->start(&error), qPrintable(error));
         // These bring their own peers, or none.
