@@ -32,6 +32,13 @@ std::unique_ptr<MidiBackend> StampingProvider::openBackend() {
     return std::make_unique<Backend>(*this, std::move(inner));
 }
 
+std::unique_ptr<MidiBackend> StampingProvider::openReturned(const std::function<void()>& makeRoom) {
+    if (!m_inner) return nullptr;
+    std::unique_ptr<MidiBackend> inner = m_inner->openReturned(makeRoom);
+    if (!inner) return nullptr;
+    return std::make_unique<Backend>(*this, std::move(inner));
+}
+
 void StampingProvider::stamp() {
     const Clock::time_point now = Clock::now();
     m_last.store(now.time_since_epoch().count(), std::memory_order_relaxed);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -24,6 +25,8 @@ public:
 
     unsigned deviceCount() override;
     std::unique_ptr<MidiBackend> openBackend() override;
+    // The inner provider's destination that came back, stamped as any other; never without one.
+    std::unique_ptr<MidiBackend> openReturned(const std::function<void()>& makeRoom) override;
 
     // Messages that have arrived so far.
     std::uint64_t count() const { return m_count.load(std::memory_order_acquire); }
