@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -66,7 +67,8 @@ private:
     // What the file was when opened.
     off_t m_size = 0;
     struct timespec m_modified {};
-    mutable bool m_gone = false;
+    // Reads may come from several threads at once.
+    mutable std::atomic<bool> m_gone{false};
 
     int m_versionMajor = 0;
     int m_versionMinor = 0;

@@ -3,8 +3,10 @@
 #include <QThread>
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <string>
 #include <thread>
@@ -190,8 +192,15 @@ long tellStream(void* stream) {
     return static_cast<MemoryStream*>(stream)->position;
 }
 
-bool decode(const VorbisLibrary& vorbis, const std::vector<char>& stream,
-            std::vector<std::int16_t>& words) {
+// Adding and taking away 1.5 × 2^23 rounds a float of less than 2^22 to a whole number in the
+// current rounding mode (to nearest, even on a tie).
+constexpr float kRoundingBias = 12582912.0f;
+
+// Opens an SF3 sample's stream. With `into`, decodes it there as 16-bit little-endian words,
+// as FluidSynth's own decoding gives them, exactly `words` of them; without, only counts them
+// into `words`. False when the stream is not one mono Ogg Vorbis stream of that length.
+bool decode(const VorbisLibrary& vorbis, const std::vector<char>& stream, char* into,
+            std::uint32_t& words) {
     MemoryStream memory{stream.data(), long(stream.size()), 0};
     OggVorbis_File file;
     const ov_callbacks callbacks{readStream, seekStream, nullptr, tellStream};
@@ -199,21 +208,36 @@ bool decode(const VorbisLibrary& vorbis, const std::vector<char>& stream,
     bool ok = false;
     const vorbis_info* info = vorbis.info(&file, -1);
     const ogg_int64_t total = vorbis.pcm_total(&file, -1);
-    if (info != nullptr && info->channels == 1 && total >= 0 && total < (ogg_int64_t(1) << 31)) {
-        words.reserve(std::size_t(total));
+    if (info == nullptr || info->channels != 1 || total < 0 || total >= (ogg_int64_t(1) << 30)) {
+        // Not one we can take.
+    } else if (into == nullptr) {
+        words = std::uint32_t(total);
+        ok = true;
+    } else if (std::uint32_t(total) == words) {
+        std::uint32_t decoded = 0;
         int section = 0;
+        std::int16_t block[4096];
         for (;;) {
             float** pcm = nullptr;
-            const long got = vorbis.read_float(&file, &pcm, 4096, &section);
+            const long got = vorbis.read_float(&file, &pcm, int(std::size(block)), &section);
             if (got == 0) {
-                ok = true;
+                ok = decoded == words;
                 break;
             }
-            if (got < 0) break;
+            if (got < 0 || std::uint32_t(got) > words - decoded) break;
             for (long i = 0; i < got; ++i) {
-                const long word = std::lrintf(pcm[0][i] * 32767.0f);
-                words.push_back(std::int16_t(std::clamp(word, -32768L, 32767L)));
+                // Rounded to nearest, even on a tie, as lrintf does; clamped first, which
+                // gives the same word for every value and keeps the trick's range.
+                const float word = std::clamp(pcm[0][i] * 32767.0f, -32768.0f, 32767.0f);
+                block[i] = std::int16_t((word + kRoundingBias) - kRoundingBias);
             }
+            char* out = into + std::size_t(decoded) * 2;
+            if constexpr (std::endian::native == std::endian::little) {
+                std::memcpy(out, block, std::size_t(got) * 2);
+            } else {
+                for (long i = 0; i < got; ++i) putWord(out + 2 * i, std::uint16_t(block[i]));
+            }
+            decoded += std::uint32_t(got);
         }
     }
     vorbis.clear(&file);
@@ -225,7 +249,6 @@ struct Sample {
     std::uint32_t words = 0;    // sample words in the image, the guard words not counted
     std::uint32_t imageAt = 0;  // first word in the image's sample data
     std::vector<char> stream;   // SF3: the compressed bytes
-    std::vector<std::int16_t> decoded;
     bool ok = false;
 };
 
@@ -233,24 +256,22 @@ unsigned decodeThreads() {
     return unsigned(std::clamp(QThread::idealThreadCount(), 1, int(kMostDecodeThreads)));
 }
 
-// Decodes every sample, the largest first, on a few threads.
-bool decodeAll(const VorbisLibrary& vorbis, std::vector<Sample>& samples) {
+// Runs `work` on every sample, the largest stream first, on a few threads; whether it did
+// on every one.
+template <typename Work>
+bool onEverySample(std::vector<Sample>& samples, Work work) {
     std::vector<Sample*> order;
     for (Sample& sample : samples) order.push_back(&sample);
     std::sort(order.begin(), order.end(),
               [](const Sample* a, const Sample* b) { return a->stream.size() > b->stream.size(); });
     std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t i; (i = next++) < order.size();) {
-            Sample& sample = *order[i];
-            sample.ok = decode(vorbis, sample.stream, sample.decoded);
-            std::vector<char>().swap(sample.stream);
-        }
+    auto run = [&] {
+        for (std::size_t i; (i = next++) < order.size();) order[i]->ok = work(*order[i]);
     };
     std::vector<std::thread> threads;
-    const unsigned count = std::min<std::size_t>(decodeThreads(), order.size());
-    for (unsigned t = 1; t < count; ++t) threads.emplace_back(work);
-    work();
+    const unsigned count = unsigned(std::min<std::size_t>(decodeThreads(), order.size()));
+    for (unsigned t = 1; t < count; ++t) threads.emplace_back(run);
+    run();
     for (std::thread& thread : threads) thread.join();
     return std::all_of(samples.begin(), samples.end(), [](const Sample& s) { return s.ok; });
 }
@@ -311,21 +332,26 @@ std::unique_ptr<SoundFontImage> SoundFontImage::build(const SoundFontFile& file,
         samples.emplace_back();
         samples.back().index = index;
     }
-    // The samples' words: an SF2's read straight into the image later, an SF3's decoded now.
+    // The samples' lengths: an SF2's from its header, an SF3's from its stream, read now.
+    // Each is read or decoded straight into its place in the image further on.
     for (Sample& sample : samples) {
         const char* header = shdr.record(sample.index);
         const std::uint32_t start = soundFontDword(header + 20), end = soundFontDword(header + 24);
         if (file.compressed()) {
             sample.stream.resize(end - start);
-            if (!file.readSampleData(start, end - start, sample.stream.data())) return nullptr;
         } else {
             sample.words = end - start;
         }
     }
-    if (file.compressed() && !decodeAll(*vorbis, samples)) return nullptr;
+    if (file.compressed() && !onEverySample(samples, [&](Sample& sample) {
+            const std::uint32_t start = soundFontDword(shdr.record(sample.index) + 20);
+            return file.readSampleData(start, sample.stream.size(), sample.stream.data()) &&
+                   decode(*vorbis, sample.stream, nullptr, sample.words);
+        })) {
+        return nullptr;
+    }
     std::uint32_t sampleWords = 0;
     for (Sample& sample : samples) {
-        if (file.compressed()) sample.words = std::uint32_t(sample.decoded.size());
         sample.imageAt = sampleWords;
         sampleWords += sample.words + kGuardWords;
     }
@@ -464,16 +490,21 @@ std::unique_ptr<SoundFontImage> SoundFontImage::build(const SoundFontFile& file,
 
     // The sample words, each sample followed by the file's own words after it (silent in a
     // well-made file), or silence for an SF3 or past the end of the sample data.
+    if (file.compressed()) {
+        const bool decoded = onEverySample(samples, [&](Sample& sample) {
+            char* words = smpl + std::size_t(sample.imageAt) * 2;
+            const bool ok = decode(*vorbis, sample.stream, words, sample.words);
+            std::memset(words + std::size_t(sample.words) * 2, 0, kGuardWords * 2);
+            std::vector<char>().swap(sample.stream);
+            return ok;
+        });
+        if (!decoded) return nullptr;
+        return std::unique_ptr<SoundFontImage>(new SoundFontImage(std::move(image), size));
+    }
     const std::uint64_t fileWords = file.sampleDataBytes() / 2;
     for (Sample& sample : samples) {
         char* words = smpl + std::size_t(sample.imageAt) * 2;
         const std::size_t total = std::size_t(sample.words) + kGuardWords;
-        if (file.compressed()) {
-            std::memcpy(words, sample.decoded.data(), std::size_t(sample.words) * 2);
-            std::memset(words + std::size_t(sample.words) * 2, 0, kGuardWords * 2);
-            std::vector<std::int16_t>().swap(sample.decoded);
-            continue;
-        }
         const std::uint64_t start = soundFontDword(shdr.record(sample.index) + 20);
         const std::size_t there = std::size_t(std::min<std::uint64_t>(total, fileWords - start));
         if (!file.readSampleData(start * 2, there * 2, words)) return nullptr;
