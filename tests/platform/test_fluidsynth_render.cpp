@@ -17,6 +17,7 @@
 #include "platform/midi/fluidsynth/fluidsynth_backend.h"
 #include "platform/midi/fluidsynth/fluidsynth_engine.h"
 #include "platform/midi/fluidsynth/fluidsynth_routes.h"
+#include "platform/midi/fluidsynth/pipewire_synth_backend.h"
 #include "platform/midi/fluidsynth/soundfont_locator.h"
 #include "platform/midi/system_midi_provider.h"
 #include "tests/support/first_readable_file.h"
@@ -87,6 +88,9 @@ double relativeDifference(const Take& a, const Take& b) {
     }
     return std::sqrt(diff / level);
 }
+
+// Where the synthesizer's sound goes, or does not.
+enum class AudioOutput { NoDriverStarts, NoPipeWire, Offline };
 
 // What can happen to the SoundFont file while the synthesizer plays from it.
 enum class DiskChange {
@@ -555,25 +559,41 @@ private slots:
     }
 
     void soundFontIsReadOnlyOnceAudioRuns_data() {
-        QTest::addColumn<bool>("audioRuns");
-        QTest::newRow("no audio driver starts") << false;
+        QTest::addColumn<AudioOutput>("output");
+        QTest::newRow("no audio driver starts") << AudioOutput::NoDriverStarts;
+        QTest::newRow("no PipeWire answers") << AudioOutput::NoPipeWire;
         // Offline, the way the tests render: there is always audio.
-        QTest::newRow("rendered offline") << true;
+        QTest::newRow("rendered offline") << AudioOutput::Offline;
     }
 
     // With no audio output, no SoundFont candidate is opened beyond the look at its header,
     // and nothing of it is held. Told by the kernel's notes of the file's opens and reads.
     void soundFontIsReadOnlyOnceAudioRuns() {
-        QFETCH(bool, audioRuns);
+        QFETCH(AudioOutput, output);
+        const bool audioRuns = output == AudioOutput::Offline;
         const std::string path = m_kitSoundFonts[0].toStdString();
         QVERIFY(FluidSynthEngine::isSoundFont(path));  // the look, before the watch
         const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         QVERIFY(watch >= 0);
         QVERIFY(inotify_add_watch(watch, path.c_str(), IN_OPEN | IN_ACCESS) >= 0);
-        if (audioRuns) {
-            QVERIFY(FluidSynthEngine::create(path));
-        } else {
-            QVERIFY(!FluidSynthBackend::open(path, {kNoSuchDriver}));
+        switch (output) {
+            case AudioOutput::NoDriverStarts:
+                QVERIFY(!FluidSynthBackend::open(path, {kNoSuchDriver}));
+                break;
+            case AudioOutput::NoPipeWire: {
+                const QByteArray remote = qgetenv("PIPEWIRE_REMOTE");
+                qputenv("PIPEWIRE_REMOTE", "tonkelin-test-no-such-pipewire");
+                QVERIFY(!PipeWireSynthBackend::open(path));
+                if (remote.isNull()) {
+                    qunsetenv("PIPEWIRE_REMOTE");
+                } else {
+                    qputenv("PIPEWIRE_REMOTE", remote);
+                }
+                break;
+            }
+            case AudioOutput::Offline:
+                QVERIFY(FluidSynthEngine::create(path));
+                break;
         }
         char buffer[4096];
         const ssize_t got = read(watch, buffer, sizeof buffer);

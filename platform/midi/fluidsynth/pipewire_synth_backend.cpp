@@ -185,8 +185,9 @@ PipeWireSynthBackend::PipeWireSynthBackend(std::unique_ptr<Stream> stream)
 std::unique_ptr<PipeWireSynthBackend> PipeWireSynthBackend::open(const std::string& soundFont) {
     const PipeWireLibrary* pw = pipeWireLibrary();
     if (pw == nullptr) return nullptr;
+    // The SoundFont is read only once PipeWire has taken the stream.
     std::unique_ptr<FluidSynthEngine> engine =
-        FluidSynthEngine::create(soundFont, kSampleRate, FluidSynthEngine::ApiLock::Off);
+        FluidSynthEngine::createUnloaded(soundFont, kSampleRate, FluidSynthEngine::ApiLock::Off);
     if (!engine) return nullptr;
     std::unique_ptr<PipeWireSynthBackend> backend(
         new PipeWireSynthBackend(std::make_unique<Stream>(*pw, std::move(engine))));
@@ -247,6 +248,11 @@ std::unique_ptr<PipeWireSynthBackend> PipeWireSynthBackend::open(const std::stri
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    // The stream is silent meanwhile, as it has nothing to play yet.
+    s.holdSynth();
+    const bool loaded = s.engine->loadSoundFont();
+    s.releaseSynth();
+    if (!loaded) return nullptr;
     return backend;
 }
 

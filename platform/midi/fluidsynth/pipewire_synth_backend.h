@@ -36,7 +36,7 @@ public:
     static constexpr std::chrono::milliseconds kConnectLimit{1000};
 
     // Null when PipeWire's library is missing, no PipeWire answers, or the SoundFont does not
-    // load.
+    // load. The SoundFont file is opened only once PipeWire has taken the stream.
     static std::unique_ptr<PipeWireSynthBackend> open(const std::string& soundFont);
     ~PipeWireSynthBackend() override;
     PipeWireSynthBackend(const PipeWireSynthBackend&) = delete;
