@@ -350,11 +350,14 @@ std::unique_ptr<SoundFontImage> SoundFontImage::build(const SoundFontFile& file,
         })) {
         return nullptr;
     }
-    std::uint32_t sampleWords = 0;
+    std::uint64_t allWords = 0;
     for (Sample& sample : samples) {
-        sample.imageAt = sampleWords;
-        sampleWords += sample.words + kGuardWords;
+        sample.imageAt = std::uint32_t(allWords);
+        allWords += std::uint64_t(sample.words) + kGuardWords;
+        // Far more than any instrument's: the image's sizes would not fit its fields.
+        if (allWords > (std::uint64_t(1) << 30)) return nullptr;
     }
+    const std::uint32_t sampleWords = std::uint32_t(allWords);
     const bool with24 = !file.compressed() && file.sample24Bytes() > 0;
     const std::uint32_t sample24Bytes = with24 ? sampleWords + sampleWords % 2 : 0;
 
