@@ -2,6 +2,9 @@
 // PulseAudio layer, a null sink listened to at its monitor): it plays into a stream of its
 // own, which mixers show as Tonkelin, and a key is heard at the sink. PipeWire stopped and
 // started again, the program plays into the new one by itself, and the next key is heard.
+#include <pthread.h>
+#include <sched.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -11,7 +14,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <thread>
 
 #include "platform/midi/fluidsynth/fluidsynth_routes.h"
 #include "platform/midi/system_midi.h"
@@ -53,6 +59,28 @@ QJsonObject tonkelinNode() {
 // Its state: "running" while it plays in the graph.
 QString tonkelinNodeState() {
     return tonkelinNodeInfo()[QStringLiteral("state")].toString();
+}
+
+// Threads of this process in a realtime scheduling class.
+int realtimeThreads() {
+    int count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        const int policy =
+            sched_getscheduler(std::stoi(task.path().filename().string())) & ~SCHED_RESET_ON_FORK;
+        count += policy == SCHED_FIFO || policy == SCHED_RR;
+    }
+    return count;
+}
+
+// Whether this process may put a thread of its own in a realtime class.
+bool mayRunRealtime() {
+    bool may = false;
+    std::thread([&may] {
+        sched_param param{};
+        param.sched_priority = 1;
+        may = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+    }).join();
+    return may;
 }
 
 // Waits for the program's window and for its stream to run (a key played before would come
@@ -98,11 +126,19 @@ private slots:
     void cleanupTestCase() { m_server.reset(); }
 
     void keySoundsThroughItsOwnStream() {
+        const bool realtime = mayRunRealtime();
+        QCOMPARE(realtimeThreads(), 0);
         PulseListener ear(SoundServer::kMonitor);
         QVERIFY(ear.start());
         test::SystemApp app;
         firstKeyIsHeard(app, ear, "no sound after a key");
         if (QTest::currentTestFailed()) return;
+        // The stream renders on a realtime thread: an ordinary one is woken late now and then
+        // on a busy machine, and each time the graph loses a cycle.
+        if (realtime)
+            QVERIFY(realtimeThreads() > 0);
+        else
+            qInfo("no realtime threads for this process here: their class is not looked at");
 
         // A node of PipeWire's own, not a client of its PulseAudio layer, named for mixers.
         QJsonObject node;

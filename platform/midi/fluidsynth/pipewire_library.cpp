@@ -1,6 +1,8 @@
 #include "platform/midi/fluidsynth/pipewire_library.h"
 
 #include <QLibrary>
+#include <cstdio>
+#include <tuple>
 
 #include "platform/log.h"
 
@@ -25,6 +27,7 @@ const PipeWireLibrary* load() {
     static PipeWireLibrary p;
     bool ok = true;
     ok &= resolve(library, "pw_init", p.init);
+    ok &= resolve(library, "pw_get_library_version", p.get_library_version);
     ok &= resolve(library, "pw_thread_loop_new", p.thread_loop_new);
     ok &= resolve(library, "pw_thread_loop_destroy", p.thread_loop_destroy);
     ok &= resolve(library, "pw_thread_loop_start", p.thread_loop_start);
@@ -51,6 +54,13 @@ const PipeWireLibrary* load() {
 }
 
 }  // namespace
+
+bool pipeWireDataThreadIsRealtime(const char* version) {
+    int major = 0, minor = 0, micro = 0;
+    if (version == nullptr || std::sscanf(version, "%d.%d.%d", &major, &minor, &micro) != 3)
+        return false;
+    return std::tuple(major, minor, micro) >= std::tuple(1, 3, 81);
+}
 
 const PipeWireLibrary* pipeWireLibrary() {
     static const PipeWireLibrary* const library = load();

@@ -9,6 +9,7 @@ namespace tonkelin {
 // program starts, and plays elsewhere, without it.
 struct PipeWireLibrary {
     decltype(&::pw_init) init = nullptr;
+    decltype(&::pw_get_library_version) get_library_version = nullptr;
     decltype(&::pw_thread_loop_new) thread_loop_new = nullptr;
     decltype(&::pw_thread_loop_destroy) thread_loop_destroy = nullptr;
     decltype(&::pw_thread_loop_start) thread_loop_start = nullptr;
@@ -30,6 +31,11 @@ struct PipeWireLibrary {
     decltype(&::pw_stream_set_active) stream_set_active = nullptr;
     decltype(&::pw_stream_update_properties) stream_update_properties = nullptr;
 };
+
+// Whether libpipewire of `version` ("1.4.2") makes every client's data thread realtime by
+// itself, as it does from 1.3.81 on; before that only its configuration for realtime clients,
+// client-rt.conf, does.
+bool pipeWireDataThreadIsRealtime(const char* version);
 
 // libpipewire-0.3, loaded and initialised on the first call from any thread; null when it is
 // missing or lacks a function. Never unloaded.

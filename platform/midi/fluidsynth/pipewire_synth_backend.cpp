@@ -195,7 +195,18 @@ std::unique_ptr<PipeWireSynthBackend> PipeWireSynthBackend::open(const std::stri
 
     s.loop = pw->thread_loop_new("tonkelin-pipewire", nullptr);
     if (s.loop == nullptr) return nullptr;
-    s.context = pw->context_new(pw->thread_loop_get_loop(s.loop), nullptr, 0);
+    // The process callback runs on the context's data thread, which must be a realtime
+    // thread: at 64 frames the graph gives each node 1.3 ms, and a thread of the ordinary
+    // class is woken late now and then on a busy desktop, a cycle lost each time. From 1.3.81
+    // on every client's data thread is realtime; before that only the configuration for
+    // realtime clients (client-rt.conf, as PipeWire's own ALSA plugin and JACK face use)
+    // makes it so, the right granted by RTKit or the limits of the user's groups.
+    pw_loop* loop = pw->thread_loop_get_loop(s.loop);
+    if (!pipeWireDataThreadIsRealtime(pw->get_library_version())) {
+        s.context = pw->context_new(
+            loop, pw->properties_new(PW_KEY_CONFIG_NAME, "client-rt.conf", nullptr), 0);
+    }
+    if (s.context == nullptr) s.context = pw->context_new(loop, nullptr, 0);
     if (s.context == nullptr) return nullptr;
     if (pw->thread_loop_start(s.loop) < 0) return nullptr;
 
