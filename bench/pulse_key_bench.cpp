@@ -4,7 +4,8 @@
 // against jack-keyboard playing into `fluidsynth -a pulseaudio` at its defaults with the same
 // SoundFont. The sound server (PulseAudio, or PipeWire with pipewire-pulse), the X server and
 // (for the peers' MIDI) a JACK server at 128 frames are the benchmark's own. The sound
-// server's underruns are counted from its logs.
+// server's underruns are counted from its logs (apart, on PipeWire, the cycles that only the
+// recorder of the monitor finished late: the listening's, not the playing's).
 //
 // On PipeWire, two more rows: Tonkelin started under pw-jack (PipeWire's JACK face, without a
 // JACK MIDI input), and FluidSynth tuned by hand, `pw-jack fluidsynth -a jack` at
@@ -175,6 +176,8 @@ struct Result {
     std::vector<double> ms;
     int missed = 0;
     int underruns = 0;
+    // Cycles that only the monitor's recorder finished late (PipeWire), not in `underruns`.
+    int recorderLate = 0;
 };
 
 // Presses the key in the window `presses` times once a first press sounds.
@@ -194,6 +197,7 @@ void measure(XDisplay& x, Listener& ear, xcb_window_t window, int presses,
     std::fprintf(stderr, "pulse_key_bench: key code %d, sound after %d silent presses\n", key,
                  tries);
     const int before = server.underruns();
+    const int recorderBefore = server.recorderLateCycles();
     for (int i = 0; i < presses; ++i) {
         waitForQuiet(ear, 300, 10000);
         sleepMs(phase(random));
@@ -206,6 +210,7 @@ void measure(XDisplay& x, Listener& ear, xcb_window_t window, int presses,
     }
     waitForQuiet(ear, 300, 10000);
     result.underruns += server.underruns() - before;
+    result.recorderLate += server.recorderLateCycles() - recorderBefore;
 }
 
 // The peer's command-line shell reads commands from a pipe kept open while it plays.
@@ -387,6 +392,7 @@ int main(int argc, char* argv[]) {
                             measure(x, ear, mapped->window, presses, server, result);
                         } else {
                             std::fprintf(stderr, "pulse_key_bench: the peers did not come up\n");
+                            result.missed += presses;
                         }
                         if (mapped) x.close(mapped->window);
                         if (!waitForExit(keyboard, 10000)) stop(keyboard, SIGTERM, 10000);
@@ -412,6 +418,7 @@ int main(int argc, char* argv[]) {
                      measure(x, ear, mapped->window, presses, server, result);
                  } else {
                      std::fprintf(stderr, "pulse_key_bench: the tuned peers did not come up\n");
+                     result.missed += presses;
                  }
                  if (mapped) x.close(mapped->window);
                  if (!waitForExit(keyboard, 10000)) stop(keyboard, SIGTERM, 10000);
@@ -498,11 +505,13 @@ int main(int argc, char* argv[]) {
     const char* through = pipeWire ? "PipeWire (WirePlumber, pipewire-pulse)" : "PulseAudio";
     std::printf("key to first loud sample through %s (null sink), %d presses each, SoundFont %s\n",
                 through, presses * blocks, soundFont.c_str());
-    std::printf("%-44s %8s %8s %8s %6s %9s\n", "", "median", "p90", "min", "missed", "underruns");
+    std::printf("%-44s %8s %8s %8s %6s %9s %9s\n", "", "median", "p90", "min", "missed",
+                "underruns", "recorder's");
     for (const Row& row : rows) {
         const Result& r = row.result;
-        std::printf("%-44s %6.1fms %6.1fms %6.1fms %6d %9d\n", row.name, percentile(r.ms, 0.5),
-                    percentile(r.ms, 0.9), percentile(r.ms, 0.0), r.missed, r.underruns);
+        std::printf("%-44s %6.1fms %6.1fms %6.1fms %6d %9d %9d\n", row.name, percentile(r.ms, 0.5),
+                    percentile(r.ms, 0.9), percentile(r.ms, 0.0), r.missed, r.underruns,
+                    r.recorderLate);
     }
     const Result& ours = rows.front().result;
     const Result& defaults = pipeWire ? rows[2].result : rows[1].result;
@@ -523,16 +532,17 @@ int main(int argc, char* argv[]) {
     const Result& tuned = rows[3].result;
     const double tunedMedian = percentile(tuned.ms, 0.5);
     auto shown = [](const Result& r) {
-        char text[96];
-        std::snprintf(text, sizeof text, "%.1f ms (p90 %.1f, %d underruns)", percentile(r.ms, 0.5),
-                      percentile(r.ms, 0.9), r.underruns);
+        char text[128];
+        std::snprintf(text, sizeof text, "%.1f ms (p90 %.1f, %d underruns, recorder %d)",
+                      percentile(r.ms, 0.5), percentile(r.ms, 0.9), r.underruns, r.recorderLate);
         return std::string(text);
     };
     for (const Row* row : {&rows[0], &rows[1]}) {
         const double m = percentile(row->result.ms, 0.5);
         std::printf(
             "| key to first sound through %s (null sink; %d presses each; underruns the server "
-            "logged): %s | %s; tuned `pw-jack fluidsynth -a jack` at 128/48000 %s: ratio %.2f; "
+            "logged, and apart the cycles only the monitor's recorder finished late): %s | %s; "
+            "tuned `pw-jack fluidsynth -a jack` at 128/48000 %s: ratio %.2f; "
             "`fluidsynth -a pulseaudio` at its defaults %s: ratio %.2f | ratio to the tuned peer "
             "<= 1.0 and to the defaults <= 0.3; underruns <= the tuned peer's |\n",
             through, presses * blocks, row->name, shown(row->result).c_str(), shown(tuned).c_str(),

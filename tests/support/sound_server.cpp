@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -71,22 +73,45 @@ std::string defaultSink(const std::string& dir) {
     return sink;
 }
 
-// Cycles of the PipeWire daemon's `log` that some client did not finish in time: the daemon
-// names each such client, with the cycle's position, on a line of its own.
-int countLateCycles(const std::string& log) {
-    std::ifstream file(log);
-    std::string line;
-    std::set<std::string> cycles;
-    while (std::getline(file, line)) {
-        if (line.find("client too slow") == std::string::npos) continue;
-        const std::size_t pos = line.find(" pos:");
-        cycles.insert(pos == std::string::npos ? line
-                                               : line.substr(pos, line.find(' ', pos + 1) - pos));
-    }
-    return int(cycles.size());
+// The node a "client too slow" line of the PipeWire daemon names, without its id: "parec"
+// for "(parec-42) client too slow!".
+std::string lateNode(const std::string& line) {
+    const std::size_t open = line.find(") client too slow");
+    const std::size_t start = line.rfind('(', open);
+    const std::size_t dash = line.rfind('-', open);
+    if (open == std::string::npos || start == std::string::npos || dash == std::string::npos ||
+        dash < start)
+        return {};
+    return line.substr(start + 1, dash - start - 1);
 }
 
 }  // namespace
+
+SoundServer::LateCycles SoundServer::countLateCycles(const std::string& log) {
+    // At the start of each cycle, the daemon names every node of the graph that had not
+    // finished the cycle before, with that cycle's position: so one line per late node.
+    std::ifstream file(log);
+    std::string line;
+    std::map<std::string, std::set<std::string>> lateNodes;  // by cycle
+    while (std::getline(file, line)) {
+        if (line.find("client too slow") == std::string::npos) continue;
+        const std::size_t pos = line.find(" pos:");
+        const std::string cycle =
+            pos == std::string::npos ? line : line.substr(pos, line.find(' ', pos + 1) - pos);
+        lateNodes[cycle].insert(lateNode(line));
+    }
+    LateCycles late;
+    for (const auto& [cycle, nodes] : lateNodes) {
+        // The sink, at the end of the graph, waits for the recorder of its monitor: named
+        // with it, it was late for the recorder's sake.
+        const bool recorders = nodes.count(kRecorder) != 0 &&
+                               std::all_of(nodes.begin(), nodes.end(), [](const std::string& n) {
+                                   return n == kRecorder || n == kSink;
+                               });
+        ++(recorders ? late.recorders : late.played);
+    }
+    return late;
+}
 
 std::optional<SoundServer::Kind> SoundServer::kindNamed(const std::string& name) {
     if (name == "pulseaudio") return Kind::PulseAudio;
@@ -201,8 +226,13 @@ bool SoundServer::startPipeWire(std::string* why) {
 
 int SoundServer::underruns() const {
     if (m_kind == Kind::PulseAudio) return countLines(m_log, "nderrun", "end of underrun");
-    return countLines(m_log, "UNDERFLOW", "") + countLateCycles(m_daemonLog) +
+    return countLines(m_log, "UNDERFLOW", "") + countLateCycles(m_daemonLog).played +
            countLines(m_daemonLog, "XRun", "");
+}
+
+int SoundServer::recorderLateCycles() const {
+    if (m_kind == Kind::PulseAudio) return 0;
+    return countLateCycles(m_daemonLog).recorders;
 }
 
 }  // namespace tonkelin::test

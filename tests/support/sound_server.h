@@ -19,6 +19,8 @@ public:
 
     static constexpr const char* kSink = "null-sink";
     static constexpr const char* kMonitor = "null-sink.monitor";
+    // The program that benchmarks and tests read kMonitor with, as the graph names its node.
+    static constexpr const char* kRecorder = "parec";
 
     // "pulseaudio" or "pipewire".
     static std::optional<Kind> kindNamed(const std::string& name);
@@ -45,13 +47,26 @@ public:
     // "Implicit underrun of ..." lines; pipewire-pulse's UNDERFLOW messages to the client
     // (the cycles of one underrun after its first are not counted again), and the PipeWire
     // daemon's cycles that a client did not finish in time ("client too slow", once per
-    // cycle whatever the number of clients) or that its driver found late ("XRun").
+    // cycle whatever the number of clients) or that its driver found late ("XRun"). Cycles
+    // that only the recorder of the monitor finished late are left out: they are the
+    // listening's, not the playing's.
     int underruns() const;
+    // Those left out: the PipeWire daemon's cycles that only kRecorder (with the sink, which
+    // waits for it) finished late.
+    int recorderLateCycles() const;
     const std::string& log() const { return m_log; }
     // The processes of the server (and its session manager and bus), for their CPU time.
     const std::vector<pid_t>& processes() const { return m_pids; }
     // The PipeWire daemon's own log (PipeWire only).
     const std::string& daemonLog() const { return m_daemonLog; }
+
+    // Late cycles in a PipeWire daemon's log: those some node other than the recorder and the
+    // sink finished late, and those only the recorder did.
+    struct LateCycles {
+        int played = 0;
+        int recorders = 0;
+    };
+    static LateCycles countLateCycles(const std::string& log);
 
 private:
     bool startPulseAudio(std::string* why);
