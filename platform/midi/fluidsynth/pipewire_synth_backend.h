@@ -26,8 +26,10 @@ namespace tonkelin {
 class PipeWireSynthBackend final : public MidiBackend {
 public:
     // The stream asks the graph for a quantum of 64 frames at 48 kHz, 1.3 ms: a key waits at
-    // most that for the next cycle, and a cycle's sound is out one cycle later. 64 frames keep
-    // a stream fed on a busy desktop (see README: underruns measured at 32, 64 and 128).
+    // most that for the next cycle, and a cycle's sound is out one cycle later. Rendered on a
+    // realtime thread, 64 frames lose no more cycles on a busy desktop than 128, and sound
+    // about a millisecond sooner (see README: key to sound and underruns at 64 and 128; 32
+    // sounds no sooner and wakes the graph twice as often).
     static constexpr const char* kNodeLatency = "64/48000";
     // What it asks for as it leaves the graph to rest: PipeWire's own default quantum.
     static constexpr const char* kRestingLatency = "1024/48000";
