@@ -295,7 +295,9 @@ QString TestJackMapper::stoppedWhileRunning() {
 
 QString TestJackMapper::restartedUnderTheSameName(bool synthFirst) {
     EXPECT(startProgram(), "the program's window does not show");
-    EXPECT(m_monitor->waitForMessages(1) == QStringList{"c0 00"}, "no program change at start");
+    const QStringList atStart = m_monitor->waitForMessages(1);
+    if (atStart != QStringList{"c0 00"} && m_server->xruns() > 0) return kLostToXrun;
+    EXPECT(atStart == QStringList{"c0 00"}, differs(atStart, {"c0 00"}));
     // The wheel on the list chooses the next instrument.
     EXPECT(xdotool(QStringList{"mousemove", "--window", m_window} + kInstrumentList +
                    QStringList{"click", "5"}),
