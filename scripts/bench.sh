@@ -41,6 +41,12 @@ run key_handler_bench ./build-bench/bench/key_handler_bench
 for gb in midi_send_bench fluidsynth_bench; do
     run $gb ./build-bench/bench/$gb --benchmark_out="$out/$gb.json" --benchmark_out_format=json
 done
+# The built-in synthesizer in a fresh process once more, on two cores, as on a small machine.
+if taskset -c 0,1 true 2>/dev/null; then
+    run fluidsynth_bench_two_cores taskset -c 0,1 ./build-bench/bench/fluidsynth_bench \
+        --benchmark_filter=FreshSynth --benchmark_out="$out/fluidsynth_bench_two_cores.json" \
+        --benchmark_out_format=json
+fi
 # These two start programs on X servers of their own; their progress goes to stderr.
 run startup_bench ./build-bench/bench/startup_bench 10 2>"$out/startup_bench.log"
 # Key to sound through each sound server of the Debian desktop, one after the other.
@@ -117,20 +123,34 @@ if "BM_ResidentMemory_TimGM6mb" in e:
 if "BM_ResidentMemory_SystemDefault" in e:
     row("the same with Debian's default SoundFont",
         f"{e['BM_ResidentMemory_SystemDefault'].get('rss_without_shm_MB', 0):.0f} MB")
+def over(megabytes):
+    return f"+ {megabytes:.0f}" if megabytes >= 0 else f"− {-megabytes:.0f}"
+soundfonts = (("TimGM6mb", "TimGM6mb"), ("MuseScoreGeneralLite", "MuseScore General Lite"),
+              ("MuseScoreGeneralFull", "MuseScore General (full)"), ("FluidR3", "FluidR3"))
 first = True
-for key, name in (("TimGM6mb", "TimGM6mb"), ("MuseScoreGeneralLite", "MuseScore General Lite"),
-                  ("MuseScoreGeneralFull", "MuseScore General (full)"), ("FluidR3", "FluidR3")):
+for key, name in soundfonts:
     f = e.get(f"BM_FreshSynth_{key}")
     if not f:
         continue
-    what = (f"{name} in the built-in synthesizer, in a fresh process: FluidSynth loaded, the file "
-            "read and the piano loaded / private memory with the piano playing / an instrument "
-            "change (church organ) to its sound") if first else f"the same with {name}"
+    what = (f"{name} in the built-in synthesizer, in a fresh process: FluidSynth loaded, the "
+            "tables read and the piano loaded / private memory with the piano playing / an "
+            "instrument change (church organ) to its sound / the slowest first choice of any "
+            "program (numbered from 1)") if first else f"the same with {name}"
     row(what,
-        f"{f['ready_ms']:.0f} ms / {f['private_MB']:.0f} MB (file {f['file_MB']:.0f} MB + "
-        f"{f['over_file_MB']:.0f} MB) / {f['change_to_sound_ms']:.1f} ms",
+        f"{f['ready_ms']:.0f} ms / {f['private_MB']:.0f} MB (file {f['file_MB']:.0f} MB "
+        f"{over(f['over_file_MB'])} MB) / {f['change_to_sound_ms']:.1f} ms / "
+        f"{f['slowest_change_ms']:.0f} ms (program {int(f['slowest_change_program']) + 1})",
         "≤ 300 ms / file + 40 MB / ≤ 100 ms")
     first = False
+two = gb("fluidsynth_bench_two_cores")
+found = [(name, two[f"BM_FreshSynth_{key}"]) for key, name in soundfonts
+         if f"BM_FreshSynth_{key}" in two]
+if found:
+    row("the same on two cores (`taskset -c 0,1`): " + " / ".join(n for n, _ in found),
+        "ready " + " / ".join(f"{f['ready_ms']:.0f}" for _, f in found) +
+        " ms; slowest first choice " +
+        " / ".join(f"{f['slowest_change_ms']:.0f} (program {int(f['slowest_change_program']) + 1})"
+                   for _, f in found) + " ms")
 # The start-up and key-to-sound benchmarks print their own rows.
 for name in ("startup_bench", "pulse_key_bench_pulseaudio", "pulse_key_bench_pipewire"):
     for line in text(name).splitlines():
