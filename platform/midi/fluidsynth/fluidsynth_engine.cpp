@@ -2,11 +2,16 @@
 
 #include <malloc.h>
 
+#include <QThread>
+
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <fstream>
 #include <mutex>
 #include <optional>
+#include <thread>
+#include <vector>
 
 #include "platform/log.h"
 #include "platform/midi/fluidsynth/fluidsynth_library.h"
@@ -73,11 +78,34 @@ void* openImage(const char* name) {
     return new OpenImage{it->second};
 }
 
+// Copies `bytes` on a few threads, each a run of whole pages of its own. FluidSynth reads an
+// instrument's samples into memory it has just allocated, whose every page the kernel gives
+// on first touch: on one thread those faults took most of the load's time (27 of 32 ms for
+// 45 MB on the machine this was measured on).
+void copyOnThreads(char* to, const char* from, std::size_t bytes) {
+    constexpr std::size_t kPerThreadAtLeast = std::size_t(4) << 20;
+    constexpr std::size_t kPage = 4096;
+    const std::size_t threads = std::min<std::size_t>(
+        std::size_t(std::clamp(QThread::idealThreadCount(), 1, 8)), bytes / kPerThreadAtLeast);
+    if (threads < 2) {
+        std::memcpy(to, from, bytes);
+        return;
+    }
+    const std::size_t share = (bytes / threads + kPage - 1) / kPage * kPage;
+    std::vector<std::thread> helpers;
+    for (std::size_t at = share; at < bytes; at += share) {
+        helpers.emplace_back([=] { std::memcpy(to + at, from + at, std::min(share, bytes - at)); });
+    }
+    std::memcpy(to, from, std::min(share, bytes));
+    for (std::thread& helper : helpers) helper.join();
+}
+
 int readImage(void* buffer, fluid_long_long_t count, void* handle) {
     auto* open = static_cast<OpenImage*>(handle);
     const auto size = static_cast<fluid_long_long_t>(open->image->size());
     if (count < 0 || count > size - open->position) return FLUID_FAILED;
-    std::memcpy(buffer, open->image->data() + open->position, std::size_t(count));
+    copyOnThreads(static_cast<char*>(buffer), open->image->data() + open->position,
+                  std::size_t(count));
     open->position += count;
     return FLUID_OK;
 }

@@ -1,5 +1,8 @@
 #include "platform/midi/fluidsynth/soundfont_image.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <QThread>
 #include <algorithm>
 #include <atomic>
@@ -29,7 +32,11 @@ constexpr std::uint16_t kVorbisSample = 0x10;
 constexpr std::uint16_t kRomSample = 0x8000;
 // The silent sample words a SoundFont has after every sample, which a loop may reach into.
 constexpr std::uint32_t kGuardWords = 46;
-constexpr unsigned kMostDecodeThreads = 8;
+// An instrument is decoded on all the cores of a desktop, for the moment it takes (at most
+// about a tenth of a second); the decoding threads but the caller's yield to any other work,
+// the audio's included.
+constexpr unsigned kMostDecodeThreads = 16;
+constexpr int kDecodingNiceness = 10;
 
 // A zone (bag) as FluidSynth reads it: the key range counts only as its first generator, the
 // velocity range only before any other but the key range, and the instrument (or sample)
@@ -270,7 +277,12 @@ bool onEverySample(std::vector<Sample>& samples, Work work) {
     };
     std::vector<std::thread> threads;
     const unsigned count = unsigned(std::min<std::size_t>(decodeThreads(), order.size()));
-    for (unsigned t = 1; t < count; ++t) threads.emplace_back(run);
+    for (unsigned t = 1; t < count; ++t) {
+        threads.emplace_back([&run] {
+            setpriority(PRIO_PROCESS, id_t(gettid()), kDecodingNiceness);
+            run();
+        });
+    }
     run();
     for (std::thread& thread : threads) thread.join();
     return std::all_of(samples.begin(), samples.end(), [](const Sample& s) { return s.ok; });
