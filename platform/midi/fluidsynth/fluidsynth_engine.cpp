@@ -207,6 +207,13 @@ FluidSynthEngine::~FluidSynthEngine() {
     malloc_trim(0);
 }
 
+SoundFontImage::Sf3Level FluidSynthEngine::sf3Level() const {
+    int major = 0, minor = 0, micro = 0;
+    m_fluid.version(&major, &minor, &micro);
+    return major > 2 || (major == 2 && minor >= 4) ? SoundFontImage::Sf3Level::ScaledToPeak
+                                                   : SoundFontImage::Sf3Level::AsDecoded;
+}
+
 void FluidSynthEngine::prepare(std::uint32_t packed) {
     const ShortMessageBytes bytes = unpackShortMessage(packed);
     if (bytes.size == 0 || (bytes.data[0] & 0xF0) != 0xC0 || !m_file) return;
@@ -215,7 +222,7 @@ void FluidSynthEngine::prepare(std::uint32_t packed) {
         m_file->presetFor(bytes.data[1], channel == kPercussionChannel);
     if (!preset || m_loaded.count(*preset) != 0 || m_prepared.count(*preset) != 0) return;
     std::unique_ptr<SoundFontImage> image = SoundFontImage::build(
-        *m_file, *preset, {kLowestKey, kHighestKey, kVelocity}, vorbisLibrary());
+        *m_file, *preset, {kLowestKey, kHighestKey, kVelocity}, vorbisLibrary(), sf3Level());
     if (image) m_prepared[*preset] = std::move(image);
 }
 
@@ -227,7 +234,7 @@ int FluidSynthEngine::loadedPreset(std::size_t preset) {
         m_prepared.erase(it);
     } else {
         image = SoundFontImage::build(*m_file, preset, {kLowestKey, kHighestKey, kVelocity},
-                                      vorbisLibrary());
+                                      vorbisLibrary(), sf3Level());
     }
     if (!image) return -1;
     static std::atomic<unsigned> images{0};

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/midi/fluidsynth/soundfont_image.h"
+
 typedef struct _fluid_hashtable_t fluid_settings_t;
 typedef struct _fluid_synth_t fluid_synth_t;
 
@@ -13,7 +15,6 @@ namespace tonkelin {
 
 struct FluidSynthLibrary;
 class SoundFontFile;
-class SoundFontImage;
 
 // The built-in synthesizer: FluidSynth with one General MIDI SoundFont, playing short
 // messages. It makes no sound by itself; an audio driver pulls its samples, or a test
@@ -86,6 +87,8 @@ private:
     // The FluidSynth SoundFont of the file's preset `preset`, loaded now if it is not yet;
     // -1 when it cannot be.
     int loadedPreset(std::size_t preset);
+    // How this FluidSynth would have an SF3's samples, read from the file itself.
+    SoundFontImage::Sf3Level sf3Level() const;
     // Chooses on `channel` what a program change to `program` chooses.
     void choose(int channel, int program);
 

@@ -42,6 +42,7 @@ const FluidSynthLibrary* load() {
     ok &= resolve(library, "fluid_settings_setnum", f.settings_setnum);
     ok &= resolve(library, "new_fluid_synth", f.new_synth);
     ok &= resolve(library, "delete_fluid_synth", f.delete_synth);
+    ok &= resolve(library, "fluid_version", f.version);
     ok &= resolve(library, "fluid_synth_sfload", f.synth_sfload);
     ok &= resolve(library, "new_fluid_defsfloader", f.new_defsfloader);
     ok &= resolve(library, "delete_fluid_sfloader", f.delete_sfloader);

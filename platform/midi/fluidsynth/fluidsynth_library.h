@@ -18,6 +18,7 @@ struct FluidSynthLibrary {
     decltype(&::fluid_settings_setnum) settings_setnum = nullptr;
     decltype(&::new_fluid_synth) new_synth = nullptr;
     decltype(&::delete_fluid_synth) delete_synth = nullptr;
+    decltype(&::fluid_version) version = nullptr;
     decltype(&::fluid_synth_sfload) synth_sfload = nullptr;
     decltype(&::new_fluid_defsfloader) new_defsfloader = nullptr;
     decltype(&::delete_fluid_sfloader) delete_sfloader = nullptr;

@@ -203,11 +203,40 @@ long tellStream(void* stream) {
 // current rounding mode (to nearest, even on a tie).
 constexpr float kRoundingBias = 12582912.0f;
 
+// Decodes the whole of an open stream of `words` samples as floats, then writes them as
+// 16-bit little-endian words scaled by the peak as libsndfile does when asked to scale floats
+// to integers: by 32767 / (32768 / 32767 × the peak), in single precision, rounded to nearest.
+bool decodeScaledToPeak(const VorbisLibrary& vorbis, OggVorbis_File& file, char* into,
+                        std::uint32_t words) {
+    std::vector<float> decoded(words);
+    std::uint32_t got = 0;
+    int section = 0;
+    for (;;) {
+        float** pcm = nullptr;
+        const long count = vorbis.read_float(&file, &pcm, 4096, &section);
+        if (count == 0) break;
+        if (count < 0 || std::uint32_t(count) > words - got) return false;
+        std::memcpy(decoded.data() + got, pcm[0], std::size_t(count) * sizeof(float));
+        got += std::uint32_t(count);
+    }
+    if (got != words) return false;
+    double peak = 0.0;
+    for (float value : decoded) peak = std::max(peak, std::fabs(double(value)));
+    // A silent sample stays silent (libsndfile's scale would be infinite).
+    const float inverse = peak > 0.0 ? float(1.0 / ((32768.0 / 32767.0) * peak)) : 0.0f;
+    for (std::uint32_t i = 0; i < words; ++i) {
+        const float word = std::clamp((decoded[i] * inverse) * 32767.0f, -32768.0f, 32767.0f);
+        putWord(into + 2 * std::size_t(i),
+                std::uint16_t(std::int16_t((word + kRoundingBias) - kRoundingBias)));
+    }
+    return true;
+}
+
 // Opens an SF3 sample's stream. With `into`, decodes it there as 16-bit little-endian words,
 // as FluidSynth's own decoding gives them, exactly `words` of them; without, only counts them
 // into `words`. False when the stream is not one mono Ogg Vorbis stream of that length.
 bool decode(const VorbisLibrary& vorbis, const std::vector<char>& stream, char* into,
-            std::uint32_t& words) {
+            std::uint32_t& words, SoundFontImage::Sf3Level level) {
     MemoryStream memory{stream.data(), long(stream.size()), 0};
     OggVorbis_File file;
     const ov_callbacks callbacks{readStream, seekStream, nullptr, tellStream};
@@ -220,6 +249,8 @@ bool decode(const VorbisLibrary& vorbis, const std::vector<char>& stream, char* 
     } else if (into == nullptr) {
         words = std::uint32_t(total);
         ok = true;
+    } else if (std::uint32_t(total) == words && level == SoundFontImage::Sf3Level::ScaledToPeak) {
+        ok = decodeScaledToPeak(vorbis, file, into, words);
     } else if (std::uint32_t(total) == words) {
         std::uint32_t decoded = 0;
         int section = 0;
@@ -291,7 +322,8 @@ bool onEverySample(std::vector<Sample>& samples, Work work) {
 }  // namespace
 
 std::unique_ptr<SoundFontImage> SoundFontImage::build(const SoundFontFile& file, std::size_t preset,
-                                                      Played played, const VorbisLibrary* vorbis) {
+                                                      Played played, const VorbisLibrary* vorbis,
+                                                      Sf3Level level) {
     if (file.compressed() && vorbis == nullptr) return nullptr;
     const Table& phdr = file.table(SoundFontFile::Phdr);
     const Table& pbag = file.table(SoundFontFile::Pbag);
@@ -358,7 +390,7 @@ std::unique_ptr<SoundFontImage> SoundFontImage::build(const SoundFontFile& file,
     if (file.compressed() && !onEverySample(samples, [&](Sample& sample) {
             const std::uint32_t start = soundFontDword(shdr.record(sample.index) + 20);
             return file.readSampleData(start, sample.stream.size(), sample.stream.data()) &&
-                   decode(*vorbis, sample.stream, nullptr, sample.words);
+                   decode(*vorbis, sample.stream, nullptr, sample.words, level);
         })) {
         return nullptr;
     }
@@ -508,7 +540,7 @@ std::unique_ptr<SoundFontImage> SoundFontImage::build(const SoundFontFile& file,
     if (file.compressed()) {
         const bool decoded = onEverySample(samples, [&](Sample& sample) {
             char* words = smpl + std::size_t(sample.imageAt) * 2;
-            const bool ok = decode(*vorbis, sample.stream, words, sample.words);
+            const bool ok = decode(*vorbis, sample.stream, words, sample.words, level);
             std::memset(words + std::size_t(sample.words) * 2, 0, kGuardWords * 2);
             std::vector<char>().swap(sample.stream);
             return ok;

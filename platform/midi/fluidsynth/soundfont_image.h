@@ -22,10 +22,16 @@ public:
         int velocity;
     };
 
+    // How an SF3's samples come out of decoding, as the FluidSynth in use has them when it
+    // reads the file itself: as decoded (before 2.4), or each scaled to just below full scale
+    // by its own peak (2.4 on, which asks libsndfile to scale them so that none clips).
+    enum class Sf3Level { AsDecoded, ScaledToPeak };
+
     // Null when a sample cannot be read (the file has changed) or decoded, or an SF3 is given
     // without `vorbis`.
     static std::unique_ptr<SoundFontImage> build(const SoundFontFile& file, std::size_t preset,
-                                                 Played played, const VorbisLibrary* vorbis);
+                                                 Played played, const VorbisLibrary* vorbis,
+                                                 Sf3Level level = Sf3Level::AsDecoded);
 
     const char* data() const { return m_data.get(); }
     std::size_t size() const { return m_size; }
